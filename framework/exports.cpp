@@ -1,0 +1,32 @@
+// The two records the host binds a module by, the module routines they name
+// and the library entry routine.
+#include "framework/gauge.h"
+
+namespace {
+
+void GAUGE_CALL OnModuleLoad() {}
+void GAUGE_CALL OnModuleUnload() {}
+
+}  // namespace
+
+extern "C" {
+
+constinit ModuleLinkage Linkage = {
+    .module_id = kModuleId,
+    .load_routine = OnModuleLoad,
+    .unload_routine = OnModuleUnload,
+    .gauge_list = {&gauge_header, nullptr},
+};
+
+// The host writes its panel service table into entry 0 before it calls any
+// lifecycle routine.
+constinit ModuleImports ImportTable = {
+    .entries = {{.import_id = kPanelServicesImportId}, {}},
+};
+
+// The image's entry point. It answers every notification (process and thread
+// attach and detach) with success and touches nothing: there is nothing to
+// set up, as every record is initialised in the image itself.
+int GAUGE_CALL LibraryEntry(void* /*module*/, uint32_t /*reason*/, void* /*reserved*/) { return 1; }
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// The pattern that every limiting value callback follows.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/elements.h"
+#include "framework/scale_marks.h"
+
+// Stores x into the variable as a 64-bit float and makes every later read
+// load it back from memory. The x87 unit keeps intermediate results in
+// extended precision; a test must see the rounded 64-bit value that the host
+// will read, not the wider one still in a register.
+[[gnu::always_inline]] inline void StoreValue(HostVariable* variable, double x) {
+  variable->value = x;
+  asm("" : "+m"(variable->value));
+}
+
+// The upper limit is tested first and strictly; anything that is not at or
+// above the lower limit, a NaN included, goes to the lower limit. The limit
+// is stored only when it limits, so a value inside the range (minus zero
+// included) comes back bit for bit. Once a limit is stored the value stands
+// at that limit, so the limit itself is the result.
+[[gnu::always_inline]] inline double LimitValue(HostVariable* variable, double lo, double hi) {
+  const double value = variable->value;
+  if (value > hi) {
+    variable->value = hi;
+    return hi;
+  }
+  if (!(value >= lo)) {
+    variable->value = lo;
+    return lo;
+  }
+  return value;
+}
+
+// A needle's limits are the first and last values of its scale.
+template <std::size_t N>
+[[gnu::always_inline]] inline double LimitToScale(HostVariable* variable, const ScaleMark (&marks)[N]) {
+  return LimitValue(variable, marks[0].value, marks[N - 1].value);
+}
