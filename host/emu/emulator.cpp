@@ -1,0 +1,328 @@
+#include "host/emu/emulator.h"
+
+#include <unicorn/unicorn.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace host {
+
+struct Emulator::Region {
+  uint32_t begin;
+  uint64_t end;
+  std::string name;
+};
+
+struct Emulator::Trap {
+  std::string name;
+  TrapHandler handler;
+};
+
+// What one call has done so far.
+struct Emulator::RunState {
+  const CallOptions* options;
+  uint64_t blocks = 0;
+  uint64_t instructions = 0;
+  std::optional<std::string> error;
+};
+
+namespace {
+
+// The return address of every call: the emulator stops when the routine
+// returns here.
+constexpr uint32_t kReturnTrap = kTrapBase;
+// Where the stack pointer starts; a little room above it catches routines
+// that read past their arguments.
+constexpr uint32_t kInitialStackPointer = kStackBase + kStackSize - 0x100;
+
+struct Register {
+  int id;
+  const char* name;
+  uint32_t sentinel;
+};
+// Registers a __stdcall routine must give back as it found them.
+constexpr std::array<Register, 4> kCalleeSaved = {{
+    {UC_X86_REG_EBX, "EBX", 0xB0B0B0B0},
+    {UC_X86_REG_ESI, "ESI", 0x51515151},
+    {UC_X86_REG_EDI, "EDI", 0xD1D1D1D1},
+    {UC_X86_REG_EBP, "EBP", 0xB9B9B9B9},
+}};
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+int UnicornProtection(Protection protection) {
+  return (protection.read ? UC_PROT_READ : 0) | (protection.write ? UC_PROT_WRITE : 0) |
+         (protection.execute ? UC_PROT_EXEC : 0);
+}
+
+Error UnicornError(const std::string& what, uc_err error) { return Error{what + ": " + uc_strerror(error)}; }
+
+uint32_t ReadRegister(uc_engine* uc, int id) {
+  uint64_t value = 0;
+  uc_reg_read(uc, id, &value);
+  return static_cast<uint32_t>(value);
+}
+
+void WriteRegister(uc_engine* uc, int id, uint64_t value) { uc_reg_write(uc, id, &value); }
+
+const char* AccessName(int type) {
+  switch (type) {
+    case UC_MEM_READ_UNMAPPED: return "read from unmapped memory";
+    case UC_MEM_WRITE_UNMAPPED: return "write to unmapped memory";
+    case UC_MEM_FETCH_UNMAPPED: return "jump to unmapped memory";
+    case UC_MEM_READ_PROT: return "read from protected memory";
+    case UC_MEM_WRITE_PROT: return "write to read-only memory";
+    case UC_MEM_FETCH_PROT: return "jump to non-executable memory";
+    default: return "invalid memory access";
+  }
+}
+
+}  // namespace
+
+uint32_t TrapFrame::Argument(int index) const {
+  return emulator_.ReadWord(stack_pointer_ + 4 + 4 * static_cast<uint32_t>(index)).value();
+}
+
+void TrapFrame::SetResult(uint32_t eax) { WriteRegister(emulator_.uc_, UC_X86_REG_EAX, eax); }
+
+void TrapFrame::Fail(std::string message) {
+  if (!emulator_.run_->error) emulator_.run_->error = std::move(message);
+  uc_emu_stop(emulator_.uc_);
+}
+
+Emulator::Emulator(uc_struct* uc) : uc_(uc) {}
+
+Emulator::~Emulator() { uc_close(uc_); }
+
+Result<std::unique_ptr<Emulator>> Emulator::Create() {
+  uc_engine* uc = nullptr;
+  if (uc_err error = uc_open(UC_ARCH_X86, UC_MODE_32, &uc); error != UC_ERR_OK) {
+    return UnicornError("cannot start the CPU emulator", error);
+  }
+  std::unique_ptr<Emulator> emulator(new Emulator(uc));
+  for (auto status : {
+           emulator->Map(kStackBase, kStackSize, {.read = true, .write = true}, "stack"),
+           emulator->Map(kTrapBase, kTrapPageSize, {.read = true, .execute = true}, "host routines"),
+           emulator->Map(kHostDataBase, kHostDataSize, {.read = true}, "host data"),
+       }) {
+    if (!status) return status.error();
+  }
+  emulator->AddTrap("return to host", 0, [](TrapFrame&) {});
+
+  uc_hook hook;
+  Emulator* self = emulator.get();
+  uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnTrap), self, kTrapBase,
+              kTrapBase + kTrapPageSize - 1);
+  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Emulator::OnBlock), self, 1, 0);
+  uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidMemory), self, 1, 0);
+  uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Emulator::OnInterrupt), self, 1, 0);
+  uc_hook_add(uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidInstruction), self, 1,
+              0);
+  return emulator;
+}
+
+Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std::string name) {
+  if (uc_err error = uc_mem_map(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
+    return UnicornError("cannot map " + name + " at " + Hex(address) + " (" + Hex(size) + " bytes)", error);
+  }
+  regions_.push_back({address, uint64_t{address} + size, std::move(name)});
+  return Ok();
+}
+
+Status Emulator::Protect(uint32_t address, uint32_t size, Protection protection) {
+  if (uc_err error = uc_mem_protect(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
+    return UnicornError("cannot protect " + Hex(address) + " (" + Hex(size) + " bytes)", error);
+  }
+  return Ok();
+}
+
+Status Emulator::Write(uint32_t address, std::span<const uint8_t> bytes) {
+  if (uc_err error = uc_mem_write(uc_, address, bytes.data(), bytes.size()); error != UC_ERR_OK) {
+    return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + Hex(address), error);
+  }
+  // Code translated from the old bytes must not run again.
+  uc_ctl_remove_cache(uc_, uint64_t{address}, uint64_t{address} + bytes.size());
+  return Ok();
+}
+
+Status Emulator::WriteWord(uint32_t address, uint32_t word) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &word, 4);
+  return Write(address, bytes);
+}
+
+Status Emulator::WriteDouble(uint32_t address, double value) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &value, 8);
+  return Write(address, bytes);
+}
+
+Result<std::vector<uint8_t>> Emulator::Read(uint32_t address, uint32_t size) const {
+  std::vector<uint8_t> bytes(size);
+  if (uc_err error = uc_mem_read(uc_, address, bytes.data(), size); error != UC_ERR_OK) {
+    return UnicornError("cannot read " + std::to_string(size) + " bytes at " + Hex(address), error);
+  }
+  return bytes;
+}
+
+Result<uint32_t> Emulator::ReadWord(uint32_t address) const {
+  auto bytes = Read(address, 4);
+  if (!bytes) return bytes.error();
+  uint32_t word;
+  std::memcpy(&word, bytes->data(), 4);
+  return word;
+}
+
+Result<double> Emulator::ReadDouble(uint32_t address) const {
+  auto bytes = Read(address, 8);
+  if (!bytes) return bytes.error();
+  double value;
+  std::memcpy(&value, bytes->data(), 8);
+  return value;
+}
+
+uint32_t Emulator::AddTrap(std::string name, uint32_t argument_count, TrapHandler handler) {
+  const uint32_t address = kTrapBase + kTrapStride * static_cast<uint32_t>(traps_.size());
+  // The trap's code is a return that removes the arguments; the handler runs
+  // just before it.
+  const uint16_t argument_bytes = static_cast<uint16_t>(4 * argument_count);
+  const uint8_t stub[] = {0xC2, static_cast<uint8_t>(argument_bytes), static_cast<uint8_t>(argument_bytes >> 8)};
+  (void)Write(address, stub);
+  traps_.push_back({std::move(name), std::move(handler)});
+  return address;
+}
+
+void Emulator::WatchWrites(uint32_t begin, uint32_t end) {
+  uc_hook hook;
+  uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Emulator::OnWrite), this, begin, end - 1);
+  watch_hooks_.push_back(hook);
+}
+
+std::vector<MemoryWrite> Emulator::TakeWrites() { return std::exchange(writes_, {}); }
+
+std::string Emulator::Describe(uint32_t address) const {
+  for (const Region& region : regions_) {
+    if (address >= region.begin && address < region.end) return region.name;
+  }
+  if (address < kStackBase && address >= kStackBase - 0x10000) return "below the stack (stack overflow)";
+  return "no mapped region";
+}
+
+Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions& options, uint32_t& stack_pointer) {
+  stack_pointer = kInitialStackPointer;
+  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
+    stack_pointer -= 4;
+    if (auto status = WriteWord(stack_pointer, *it); !status) return status;
+  }
+  stack_pointer -= 4;
+  if (auto status = WriteWord(stack_pointer, kReturnTrap); !status) return status;
+  WriteRegister(uc_, UC_X86_REG_ESP, stack_pointer);
+  for (int id : {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX}) WriteRegister(uc_, id, 0xCCCCCCCC);
+  for (const Register& reg : kCalleeSaved) WriteRegister(uc_, reg.id, reg.sentinel);
+  // A fresh x87 unit: empty register stack, the caller's control word.
+  WriteRegister(uc_, UC_X86_REG_FPCW, options.fpu_control_word);
+  WriteRegister(uc_, UC_X86_REG_FPSW, 0);
+  WriteRegister(uc_, UC_X86_REG_FPTAG, 0xFFFF);
+  return Ok();
+}
+
+Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments,
+                                  const CallOptions& options) {
+  uint32_t stack_pointer = 0;
+  if (auto status = Prepare(arguments, options, stack_pointer); !status) return status.error();
+  run_ = std::make_unique<RunState>(RunState{.options = &options});
+  uc_hook counter = 0;
+  if (options.count_instructions) {
+    uc_hook_add(uc_, &counter, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnInstruction), this, 1, 0);
+  }
+  const uc_err error = uc_emu_start(uc_, address, kReturnTrap, options.timeout_us, 0);
+  if (counter) uc_hook_del(uc_, counter);
+
+  const uint32_t where = ReadRegister(uc_, UC_X86_REG_EIP);
+  const std::string routine = options.routine + " (" + Hex(address) + ")";
+  if (run_->error) return Error{routine + ": " + *run_->error};
+  if (error != UC_ERR_OK) return Error{routine + ": " + uc_strerror(error) + " at " + Hex(where)};
+  if (where != kReturnTrap) {
+    if (run_->blocks > options.max_blocks) {
+      return Error{routine + ": still running after " + std::to_string(options.max_blocks) +
+                   " basic blocks, at " + Hex(where) + " (an endless loop?)"};
+    }
+    return Error{routine + ": did not return within " + std::to_string(options.timeout_us / 1000) + " ms, at " +
+                 Hex(where)};
+  }
+  return Finish(stack_pointer + 4 + 4 * static_cast<uint32_t>(arguments.size()), options);
+}
+
+Result<CallResult> Emulator::Finish(uint32_t stack_pointer_before, const CallOptions&) {
+  CallResult result;
+  result.eax = ReadRegister(uc_, UC_X86_REG_EAX);
+  result.arguments_left = int64_t{stack_pointer_before} - ReadRegister(uc_, UC_X86_REG_ESP);
+  for (const Register& reg : kCalleeSaved) {
+    if (ReadRegister(uc_, reg.id) != reg.sentinel) result.clobbered_registers.push_back(reg.name);
+  }
+  const uint32_t tags = ReadRegister(uc_, UC_X86_REG_FPTAG);
+  for (int i = 0; i < 8; ++i) result.fpu_depth += ((tags >> (2 * i)) & 3) != 3;
+  uc_reg_read(uc_, UC_X86_REG_ST0, result.st0.data());
+  result.st0_double = RoundToDouble(result.st0);
+  result.blocks = run_->blocks;
+  result.instructions = run_->instructions;
+  return result;
+}
+
+void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
+  auto& emulator = *static_cast<Emulator*>(self);
+  const uint64_t offset = address - kTrapBase;
+  const uint64_t index = offset / kTrapStride;
+  if (offset % kTrapStride != 0 || index >= emulator.traps_.size()) {
+    emulator.run_->error = "jumped into the host's routines at " + Hex(address) + ", which is no entry point";
+    uc_emu_stop(uc);
+    return;
+  }
+  TrapFrame frame(emulator, ReadRegister(uc, UC_X86_REG_ESP));
+  emulator.traps_[index].handler(frame);
+}
+
+void Emulator::OnBlock(uc_struct* uc, uint64_t, uint32_t, void* self) {
+  auto& run = *static_cast<Emulator*>(self)->run_;
+  if (++run.blocks > run.options->max_blocks) uc_emu_stop(uc);
+}
+
+void Emulator::OnInstruction(uc_struct*, uint64_t, uint32_t, void* self) {
+  ++static_cast<Emulator*>(self)->run_->instructions;
+}
+
+bool Emulator::OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int size, int64_t, void* self) {
+  auto& emulator = *static_cast<Emulator*>(self);
+  const uint32_t instruction = ReadRegister(uc, UC_X86_REG_EIP);
+  emulator.run_->error = std::string(AccessName(type)) + " at " + Hex(address) + " (" + std::to_string(size) +
+                         " bytes, " + emulator.Describe(static_cast<uint32_t>(address)) + ") by the instruction at " +
+                         Hex(instruction);
+  return false;
+}
+
+void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
+  auto& emulator = *static_cast<Emulator*>(self);
+  emulator.run_->error =
+      "raised processor exception or interrupt " + std::to_string(number) + " at " + Hex(ReadRegister(uc, UC_X86_REG_EIP));
+  uc_emu_stop(uc);
+}
+
+bool Emulator::OnInvalidInstruction(uc_struct* uc, void* self) {
+  auto& emulator = *static_cast<Emulator*>(self);
+  emulator.run_->error = "invalid instruction at " + Hex(ReadRegister(uc, UC_X86_REG_EIP));
+  return false;
+}
+
+void Emulator::OnWrite(uc_struct* uc, int, uint64_t address, int size, int64_t value, void* self) {
+  auto& emulator = *static_cast<Emulator*>(self);
+  emulator.writes_.push_back({static_cast<uint32_t>(address), static_cast<uint32_t>(size),
+                              static_cast<uint64_t>(value), ReadRegister(uc, UC_X86_REG_EIP)});
+}
+
+}  // namespace host

@@ -1,0 +1,145 @@
+// A 32-bit x86 machine in a CPU emulator, as a gauge module sees it: flat
+// memory with the module image, a stack, trap addresses that stand for host
+// routines, and a call helper for the module's __stdcall routines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/emu/x87.h"
+#include "host/result.h"
+
+struct uc_struct;
+
+namespace host {
+
+struct Protection {
+  bool read = true;
+  bool write = false;
+  bool execute = false;
+};
+
+// A write of the emulated code into watched memory.
+struct MemoryWrite {
+  uint32_t address;
+  uint32_t size;
+  uint64_t value;
+  uint32_t instruction;  // address of the instruction that wrote
+};
+
+struct CallOptions {
+  std::string routine;  // how messages name the routine
+  uint16_t fpu_control_word = kControlWord53Bit;
+  // Bounds on the work of one call: executed basic blocks and wall time.
+  uint64_t max_blocks = 1'000'000;
+  uint64_t timeout_us = 2'000'000;
+  bool count_instructions = false;
+};
+
+struct CallResult {
+  uint32_t eax = 0;
+  X87Register st0{};       // ST(0) as the routine left it
+  double st0_double = 0;   // ST(0) rounded to a 64-bit float, as a caller stores it
+  int fpu_depth = 0;       // registers left on the x87 stack
+  // Bytes of arguments the routine left on the stack when it returned: 0 for
+  // a routine that removes its own arguments.
+  int64_t arguments_left = 0;
+  std::vector<std::string> clobbered_registers;  // callee-saved registers not restored
+  uint64_t blocks = 0;
+  uint64_t instructions = 0;  // counted only when asked for
+};
+
+class Emulator;
+
+// What a trap handler sees: the arguments the caller pushed, and the means to
+// answer or to stop the call with an error.
+class TrapFrame {
+ public:
+  TrapFrame(Emulator& emulator, uint32_t stack_pointer) : emulator_(emulator), stack_pointer_(stack_pointer) {}
+  Emulator& emulator() { return emulator_; }
+  uint32_t Argument(int index) const;
+  void SetResult(uint32_t eax);
+  void Fail(std::string message);
+
+ private:
+  Emulator& emulator_;
+  uint32_t stack_pointer_;
+};
+
+using TrapHandler = std::function<void(TrapFrame&)>;
+
+class Emulator {
+ public:
+  static Result<std::unique_ptr<Emulator>> Create();
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Maps a page-aligned region. Regions are named in fault messages.
+  Status Map(uint32_t address, uint32_t size, Protection protection, std::string name);
+  Status Protect(uint32_t address, uint32_t size, Protection protection);
+  Status Write(uint32_t address, std::span<const uint8_t> bytes);
+  Status WriteWord(uint32_t address, uint32_t word);
+  Status WriteDouble(uint32_t address, double value);
+  Result<std::vector<uint8_t>> Read(uint32_t address, uint32_t size) const;
+  Result<uint32_t> ReadWord(uint32_t address) const;
+  Result<double> ReadDouble(uint32_t address) const;
+
+  // A trap is an address that stands for a host routine taking
+  // argument_count 32-bit arguments and removing them, as __stdcall does.
+  // When the emulated code calls it, the handler runs instead.
+  uint32_t AddTrap(std::string name, uint32_t argument_count, TrapHandler handler);
+
+  // Calls the routine at address with __stdcall arguments and runs it until
+  // it returns. A fault, an invalid instruction, an interrupt, a failed trap
+  // or an exceeded bound ends the call with an error naming the routine and
+  // the address.
+  Result<CallResult> Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options);
+
+  // Records every write of the emulated code into [begin, end).
+  void WatchWrites(uint32_t begin, uint32_t end);
+  std::vector<MemoryWrite> TakeWrites();
+
+  // Names the region that holds an address, for messages.
+  std::string Describe(uint32_t address) const;
+
+ private:
+  struct Region;
+  struct Trap;
+  struct RunState;
+  friend class TrapFrame;
+  explicit Emulator(uc_struct* uc);
+  Status Prepare(std::span<const uint32_t> arguments, const CallOptions& options, uint32_t& stack_pointer);
+  Result<CallResult> Finish(uint32_t stack_pointer_before, const CallOptions& options);
+  std::string FaultMessage(uint32_t address, const CallOptions& options) const;
+
+  static void OnTrap(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+  static void OnBlock(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+  static void OnInstruction(uc_struct* uc, uint64_t address, uint32_t size, void* self);
+  static bool OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+  static void OnInterrupt(uc_struct* uc, uint32_t number, void* self);
+  static bool OnInvalidInstruction(uc_struct* uc, void* self);
+  static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+
+  uc_struct* uc_;
+  std::vector<Region> regions_;
+  std::vector<Trap> traps_;
+  std::unique_ptr<RunState> run_;
+  std::vector<MemoryWrite> writes_;
+  std::vector<size_t> watch_hooks_;
+};
+
+// The fixed layout of the emulated address space outside the module image.
+inline constexpr uint32_t kStackBase = 0x00100000;
+inline constexpr uint32_t kStackSize = 0x00100000;
+inline constexpr uint32_t kTrapBase = 0x7FFE0000;
+inline constexpr uint32_t kTrapPageSize = 0x10000;
+inline constexpr uint32_t kTrapStride = 8;
+inline constexpr uint32_t kHostDataBase = 0x7FFC0000;
+inline constexpr uint32_t kHostDataSize = 0x10000;
+
+}  // namespace host

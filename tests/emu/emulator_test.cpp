@@ -1,0 +1,142 @@
+// The emulator's call helper on small hand-assembled routines.
+#include "host/emu/emulator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace host {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr uint32_t kCode = 0x00400000;
+constexpr uint32_t kData = 0x00500000;
+
+class EmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto created = Emulator::Create();
+    ASSERT_TRUE(created) << created.error().message;
+    emulator_ = std::move(*created);
+    ASSERT_TRUE(emulator_->Map(kCode, 0x1000, {.read = true, .execute = true}, "code"));
+    ASSERT_TRUE(emulator_->Map(kData, 0x1000, {.read = true, .write = true}, "data"));
+  }
+
+  Result<CallResult> Run(std::vector<uint8_t> code, std::vector<uint32_t> arguments = {},
+                         CallOptions options = {.routine = "Routine"}) {
+    EXPECT_TRUE(emulator_->Write(kCode, code));
+    return emulator_->Call(kCode, arguments, options);
+  }
+
+  std::unique_ptr<Emulator> emulator_;
+};
+
+// mov eax,[esp+4]; add eax,[esp+8]
+const std::vector<uint8_t> kAddArguments = {0x8B, 0x44, 0x24, 0x04, 0x03, 0x44, 0x24, 0x08};
+
+std::vector<uint8_t> Then(std::vector<uint8_t> code, std::initializer_list<uint8_t> more) {
+  code.insert(code.end(), more);
+  return code;
+}
+
+TEST_F(EmulatorTest, ReportsResultAndWhetherTheCalleeRemovedItsArguments) {
+  auto stdcall = Run(Then(kAddArguments, {0xC2, 0x08, 0x00}), {40, 2});
+  ASSERT_TRUE(stdcall) << stdcall.error().message;
+  EXPECT_EQ(stdcall->eax, 42u);
+  EXPECT_EQ(stdcall->arguments_left, 0);
+
+  auto cdecl_call = Run(Then(kAddArguments, {0xC3}), {40, 2});
+  ASSERT_TRUE(cdecl_call) << cdecl_call.error().message;
+  EXPECT_EQ(cdecl_call->arguments_left, 8);
+}
+
+TEST_F(EmulatorTest, NamesCalleeSavedRegistersThatWereNotRestored) {
+  auto result = Run({0x31, 0xDB, 0x31, 0xF6, 0xC3});  // xor ebx,ebx; xor esi,esi; ret
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_THAT(result->clobbered_registers, ElementsAre("EBX", "ESI"));
+}
+
+TEST_F(EmulatorTest, ReturnsSt0UnderTheCallersPrecisionControl) {
+  // fld1; fdiv qword [esp+4]; ret 8: one divided by the argument.
+  const std::vector<uint8_t> divide = {0xD9, 0xE8, 0xDC, 0x74, 0x24, 0x04, 0xC2, 0x08, 0x00};
+  uint32_t three[2];
+  const double value = 3.0;
+  std::memcpy(three, &value, 8);
+  auto rounded = Run(divide, {three[0], three[1]}, {.routine = "Divide", .fpu_control_word = kControlWord53Bit});
+  auto extended = Run(divide, {three[0], three[1]}, {.routine = "Divide", .fpu_control_word = kControlWord64Bit});
+  ASSERT_TRUE(rounded && extended);
+  EXPECT_EQ(rounded->fpu_depth, 1);
+  EXPECT_EQ(rounded->st0_double, 1.0 / 3.0);
+  // Under 53-bit precision the low 11 bits of the significand are zero.
+  EXPECT_EQ(rounded->st0[0] & 0xFF, 0);
+  EXPECT_NE(rounded->st0, extended->st0);
+}
+
+TEST_F(EmulatorTest, TrapsRunTheirHandlerWithTheArgumentsAndRemoveThem) {
+  std::vector<uint32_t> seen;
+  const uint32_t trap = emulator_->AddTrap("Service", 2, [&](TrapFrame& frame) {
+    seen = {frame.Argument(0), frame.Argument(1)};
+    frame.SetResult(7);
+  });
+  // push 2; push 1; mov eax, trap; call eax; ret
+  std::vector<uint8_t> code = {0x6A, 0x02, 0x6A, 0x01, 0xB8};
+  for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(trap >> (8 * i)));
+  code.insert(code.end(), {0xFF, 0xD0, 0xC3});
+  auto result = Run(code);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_THAT(seen, ElementsAre(1u, 2u));
+  EXPECT_EQ(result->eax, 7u);
+  EXPECT_EQ(result->arguments_left, 0);
+}
+
+TEST_F(EmulatorTest, RecordsWatchedWritesWithTheWritingInstruction) {
+  emulator_->WatchWrites(kData, kData + 0x1000);
+  // mov dword [kData+8], 0x11223344; ret
+  auto result = Run({0xC7, 0x05, 0x08, 0x00, 0x50, 0x00, 0x44, 0x33, 0x22, 0x11, 0xC3});
+  ASSERT_TRUE(result) << result.error().message;
+  auto writes = emulator_->TakeWrites();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].address, kData + 8);
+  EXPECT_EQ(writes[0].size, 4u);
+  EXPECT_EQ(writes[0].value, 0x11223344u);
+  EXPECT_EQ(writes[0].instruction, kCode);
+}
+
+TEST_F(EmulatorTest, CountsInstructionsWhenAsked) {
+  auto result = Run(Then(kAddArguments, {0xC2, 0x08, 0x00}), {1, 2}, {.routine = "Add", .count_instructions = true});
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(result->instructions, 3u);
+}
+
+struct BadRoutine {
+  const char* what;
+  std::vector<uint8_t> code;
+  const char* message;
+};
+
+TEST_F(EmulatorTest, EndsBadRoutinesWithAMessageNamingRoutineAndAddress) {
+  const BadRoutine cases[] = {
+      {"endless loop", {0xEB, 0xFE}, "still running after"},
+      {"write to unmapped memory", {0xA3, 0x10, 0x00, 0x00, 0x00, 0xC3}, "write to unmapped memory at 0x00000010"},
+      {"write to code", {0xA3, 0x00, 0x00, 0x40, 0x00, 0xC3}, "write to read-only memory at 0x00400000"},
+      {"jump outside", {0xB8, 0x00, 0x00, 0x00, 0x60, 0xFF, 0xE0}, "jump to unmapped memory at 0x60000000"},
+      {"jump into data", {0xB8, 0x00, 0x00, 0x50, 0x00, 0xFF, 0xE0}, "jump to non-executable memory at 0x00500000"},
+      {"stack overflow", {0x50, 0xEB, 0xFD}, "below the stack (stack overflow)"},
+      {"invalid instruction", {0x0F, 0x0B}, "0x00400000"},
+      {"interrupt", {0xCD, 0x80}, "interrupt 128"},
+  };
+  for (const BadRoutine& bad : cases) {
+    auto result = Run(bad.code, {}, {.routine = "Hostile"});
+    ASSERT_FALSE(result) << bad.what;
+    EXPECT_THAT(result.error().message, HasSubstr("Hostile (0x00400000)")) << bad.what;
+    EXPECT_THAT(result.error().message, HasSubstr(bad.message)) << bad.what;
+  }
+}
+
+}  // namespace
+}  // namespace host
