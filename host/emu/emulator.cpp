@@ -1,9 +1,10 @@
 #include "host/emu/emulator.h"
 
+#include "host/hex.h"
+
 #include <unicorn/unicorn.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -49,12 +50,6 @@ constexpr std::array<Register, 4> kCalleeSaved = {{
     {UC_X86_REG_EDI, "EDI", 0xD1D1D1D1},
     {UC_X86_REG_EBP, "EBP", 0xB9B9B9B9},
 }};
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
-  return text;
-}
 
 int UnicornProtection(Protection protection) {
   return (protection.read ? UC_PROT_READ : 0) | (protection.write ? UC_PROT_WRITE : 0) |

@@ -1,0 +1,93 @@
+#include "host/panel/panel_services.h"
+
+#include <array>
+
+#include "framework/elements.h"
+#include "host/hex.h"
+
+namespace host {
+
+namespace {
+
+struct ServiceSignature {
+  PanelService service;
+  const char* name;
+  int argument_count;
+};
+
+constexpr std::array<ServiceSignature, 10> kServices = {{
+    {PanelService::QueryElements, "QueryElements", 1},
+    {PanelService::InstallElements, "InstallElements", 2},
+    {PanelService::InitializeElements, "InitializeElements", 1},
+    {PanelService::UpdateElements, "UpdateElements", 1},
+    {PanelService::GenerateElements, "GenerateElements", 2},
+    {PanelService::DrawElements, "DrawElements", 1},
+    {PanelService::KillElements, "KillElements", 1},
+    {PanelService::InstallMouseAreas, "InstallMouseAreas", 3},
+    {PanelService::RegisterMouseAreas, "RegisterMouseAreas", 2},
+    {PanelService::UnregisterMouseAreas, "UnregisterMouseAreas", 2},
+}};
+
+// Host memory: the service table first, then the record the host keeps for
+// an installed gauge's image.
+constexpr uint32_t kTableAddress = kHostDataBase;
+constexpr uint32_t kImageRecordAddress = kHostDataBase + 0x400;
+
+const ServiceSignature* Find(uint32_t slot) {
+  for (const auto& signature : kServices) {
+    if (static_cast<uint32_t>(signature.service) == slot) return &signature;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ServiceName(PanelService service) {
+  const ServiceSignature* signature = Find(static_cast<uint32_t>(service));
+  return signature ? signature->name : "slot " + std::to_string(static_cast<uint32_t>(service));
+}
+
+PanelServices::PanelServices(Emulator& emulator)
+    : emulator_(emulator), table_address_(kTableAddress), image_record_address_(kImageRecordAddress) {
+  for (uint32_t slot = 0; slot < kPanelServiceSlots; ++slot) {
+    const ServiceSignature* signature = Find(slot);
+    uint32_t trap;
+    if (!signature) {
+      trap = emulator_.AddTrap("panel service slot " + std::to_string(slot), 0, [slot](TrapFrame& frame) {
+        frame.Fail("called panel service slot " + std::to_string(slot) + ", which no gauge uses");
+      });
+    } else if (signature->service == PanelService::InstallElements) {
+      trap = emulator_.AddTrap(signature->name, 2, [this](TrapFrame& frame) { InstallElements(frame); });
+    } else {
+      trap = emulator_.AddTrap(signature->name, signature->argument_count, [this, signature](TrapFrame& frame) {
+        Record(signature->service, frame, signature->argument_count);
+        if (signature->service == PanelService::RegisterMouseAreas) {
+          registered_ = Registration{frame.Argument(0), frame.Argument(1)};
+        } else if (signature->service == PanelService::UnregisterMouseAreas) {
+          registered_.reset();
+        }
+      });
+    }
+    (void)emulator_.WriteWord(table_address_ + 4 * slot, trap);
+  }
+}
+
+void PanelServices::Record(PanelService service, TrapFrame& frame, int argument_count) {
+  ServiceCall call{service, {}};
+  for (int i = 0; i < argument_count; ++i) call.arguments.push_back(frame.Argument(i));
+  calls_.push_back(std::move(call));
+}
+
+// The host installs the tree and keeps its own record of the gauge's image,
+// whose address it leaves in the root element's first host-owned word.
+void PanelServices::InstallElements(TrapFrame& frame) {
+  Record(PanelService::InstallElements, frame, 2);
+  const uint32_t root = frame.Argument(0);
+  const uint32_t image_word = root + offsetof(StaticImageElement, host_owned);
+  if (!emulator_.WriteWord(image_word, image_record_address_)) {
+    frame.Fail("InstallElements was handed the root element " + Hex(root) +
+               ", whose host-owned word is not in memory");
+  }
+}
+
+}  // namespace host
