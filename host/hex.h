@@ -1,4 +1,4 @@
-// How messages show addresses and other 32-bit words.
+// How messages show addresses and other 32-bit words: eight digits.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace host {
 
-inline std::string Hex(uint64_t value) {
+inline std::string HexWord(uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
   return text;

@@ -124,7 +124,7 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
 
 Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std::string name) {
   if (uc_err error = uc_mem_map(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
-    return UnicornError("cannot map " + name + " at " + Hex(address) + " (" + Hex(size) + " bytes)", error);
+    return UnicornError("cannot map " + name + " at " + HexWord(address) + " (" + HexWord(size) + " bytes)", error);
   }
   regions_.push_back({address, uint64_t{address} + size, std::move(name)});
   return Ok();
@@ -132,14 +132,14 @@ Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std
 
 Status Emulator::Protect(uint32_t address, uint32_t size, Protection protection) {
   if (uc_err error = uc_mem_protect(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
-    return UnicornError("cannot protect " + Hex(address) + " (" + Hex(size) + " bytes)", error);
+    return UnicornError("cannot protect " + HexWord(address) + " (" + HexWord(size) + " bytes)", error);
   }
   return Ok();
 }
 
 Status Emulator::Write(uint32_t address, std::span<const uint8_t> bytes) {
   if (uc_err error = uc_mem_write(uc_, address, bytes.data(), bytes.size()); error != UC_ERR_OK) {
-    return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + Hex(address), error);
+    return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + HexWord(address), error);
   }
   // Code translated from the old bytes must not run again.
   uc_ctl_remove_cache(uc_, uint64_t{address}, uint64_t{address} + bytes.size());
@@ -161,7 +161,7 @@ Status Emulator::WriteDouble(uint32_t address, double value) {
 Result<std::vector<uint8_t>> Emulator::Read(uint32_t address, uint32_t size) const {
   std::vector<uint8_t> bytes(size);
   if (uc_err error = uc_mem_read(uc_, address, bytes.data(), size); error != UC_ERR_OK) {
-    return UnicornError("cannot read " + std::to_string(size) + " bytes at " + Hex(address), error);
+    return UnicornError("cannot read " + std::to_string(size) + " bytes at " + HexWord(address), error);
   }
   return bytes;
 }
@@ -240,16 +240,16 @@ Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> ar
   if (counter) uc_hook_del(uc_, counter);
 
   const uint32_t where = ReadRegister(uc_, UC_X86_REG_EIP);
-  const std::string routine = options.routine + " (" + Hex(address) + ")";
+  const std::string routine = options.routine + " (" + HexWord(address) + ")";
   if (run_->error) return Error{routine + ": " + *run_->error};
-  if (error != UC_ERR_OK) return Error{routine + ": " + uc_strerror(error) + " at " + Hex(where)};
+  if (error != UC_ERR_OK) return Error{routine + ": " + uc_strerror(error) + " at " + HexWord(where)};
   if (where != kReturnTrap) {
     if (run_->blocks > options.max_blocks) {
       return Error{routine + ": still running after " + std::to_string(options.max_blocks) +
-                   " basic blocks, at " + Hex(where) + " (an endless loop?)"};
+                   " basic blocks, at " + HexWord(where) + " (an endless loop?)"};
     }
     return Error{routine + ": did not return within " + std::to_string(options.timeout_us / 1000) + " ms, at " +
-                 Hex(where)};
+                 HexWord(where)};
   }
   return Finish(stack_pointer + 4 + 4 * static_cast<uint32_t>(arguments.size()), options);
 }
@@ -275,7 +275,7 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   const uint64_t offset = address - kTrapBase;
   const uint64_t index = offset / kTrapStride;
   if (offset % kTrapStride != 0 || index >= emulator.traps_.size()) {
-    emulator.run_->error = "jumped into the host's routines at " + Hex(address) + ", which is no entry point";
+    emulator.run_->error = "jumped into the host's routines at " + HexWord(address) + ", which is no entry point";
     uc_emu_stop(uc);
     return;
   }
@@ -295,22 +295,22 @@ void Emulator::OnInstruction(uc_struct*, uint64_t, uint32_t, void* self) {
 bool Emulator::OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int size, int64_t, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
   const uint32_t instruction = ReadRegister(uc, UC_X86_REG_EIP);
-  emulator.run_->error = std::string(AccessName(type)) + " at " + Hex(address) + " (" + std::to_string(size) +
+  emulator.run_->error = std::string(AccessName(type)) + " at " + HexWord(address) + " (" + std::to_string(size) +
                          " bytes, " + emulator.Describe(static_cast<uint32_t>(address)) + ") by the instruction at " +
-                         Hex(instruction);
+                         HexWord(instruction);
   return false;
 }
 
 void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
   emulator.run_->error =
-      "raised processor exception or interrupt " + std::to_string(number) + " at " + Hex(ReadRegister(uc, UC_X86_REG_EIP));
+      "raised processor exception or interrupt " + std::to_string(number) + " at " + HexWord(ReadRegister(uc, UC_X86_REG_EIP));
   uc_emu_stop(uc);
 }
 
 bool Emulator::OnInvalidInstruction(uc_struct* uc, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
-  emulator.run_->error = "invalid instruction at " + Hex(ReadRegister(uc, UC_X86_REG_EIP));
+  emulator.run_->error = "invalid instruction at " + HexWord(ReadRegister(uc, UC_X86_REG_EIP));
   return false;
 }
 

@@ -85,7 +85,7 @@ void PanelServices::InstallElements(TrapFrame& frame) {
   const uint32_t root = frame.Argument(0);
   const uint32_t image_word = root + offsetof(StaticImageElement, host_owned);
   if (!emulator_.WriteWord(image_word, image_record_address_)) {
-    frame.Fail("InstallElements was handed the root element " + Hex(root) +
+    frame.Fail("InstallElements was handed the root element " + HexWord(root) +
                ", whose host-owned word is not in memory");
   }
 }
