@@ -201,6 +201,11 @@ void Emulator::WatchWrites(uint32_t begin, uint32_t end) {
 
 std::vector<MemoryWrite> Emulator::TakeWrites() { return std::exchange(writes_, {}); }
 
+void Emulator::Name(uint32_t address, uint32_t size, std::string name) {
+  // The innermost name is found first.
+  regions_.insert(regions_.begin(), {address, uint64_t{address} + size, std::move(name)});
+}
+
 std::string Emulator::Describe(uint32_t address) const {
   for (const Region& region : regions_) {
     if (address >= region.begin && address < region.end) return region.name;

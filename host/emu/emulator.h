@@ -104,6 +104,8 @@ class Emulator {
   void WatchWrites(uint32_t begin, uint32_t end);
   std::vector<MemoryWrite> TakeWrites();
 
+  // Gives part of a mapped region a name of its own for messages.
+  void Name(uint32_t address, uint32_t size, std::string name);
   // Names the region that holds an address, for messages.
   std::string Describe(uint32_t address) const;
 

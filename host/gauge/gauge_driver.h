@@ -1,0 +1,74 @@
+// Drives a loaded gauge as the simulator host does: calls its lifecycle
+// routines, and when the module hands its root element to UpdateElements,
+// updates every moving element: stores the variable's reading into the
+// element's host variable, calls the element's callback, and turns the
+// needle towards the angle of the value shown, or shifts the card.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "host/gauge/gauge_records.h"
+#include "host/gauge/needle_angle.h"
+#include "host/module/module_host.h"
+#include "host/result.h"
+
+namespace host {
+
+// What the host keeps for one moving element between updates.
+struct ElementState {
+  double shown_x = 0;    // the value shown: the callback's result, or the reading
+  double shown_y = 0;    // a moving image's y value
+  double angle = 0;      // a needle's angle now, in picture degrees
+  double target = 0;     // the angle its value shows
+  std::vector<ScaleAngle> scale;  // a needle's scale as angles
+};
+
+class GaugeDriver {
+ public:
+  // Reads the module's records; the needles start on their scale's first point.
+  static Result<GaugeDriver> Create(ModuleHost& host);
+
+  const GaugeRecords& records() const { return records_; }
+  const std::vector<ElementState>& states() const { return states_; }
+  // The mouse area list the module handed InstallMouseAreas, or 0.
+  uint32_t mouse_areas() const { return mouse_areas_; }
+
+  // The host's current reading of a variable; tokens never set read 0.
+  void SetReading(uint32_t token, double reading) { readings_[token] = reading; }
+  double Reading(uint32_t token) const;
+  void set_call_options(CallOptions options) { options_ = std::move(options); }
+
+  Result<CallResult> Query();
+  Result<CallResult> Install(uint32_t host_argument = 0);
+  Result<CallResult> Initialize();
+  Result<CallResult> Update();
+  Result<CallResult> Generate(uint32_t host_argument = 0);
+  Result<CallResult> Draw();
+  Result<CallResult> Kill();
+
+  bool Settled() const;
+  // Updates until every needle stands at the angle its value shows, at most
+  // max_updates times; returns how many updates it took.
+  Result<int> Settle(int max_updates);
+
+  // Calls a value callback with the address of a host variable.
+  Result<CallResult> CallCallback(uint32_t callback, uint32_t variable, const std::string& name);
+
+ private:
+  GaugeDriver(ModuleHost& host, GaugeRecords records);
+  Result<CallResult> CallLifecycle(uint32_t routine, std::vector<uint32_t> arguments, const char* name);
+  bool ModuleCalled(PanelService service, size_t since) const;
+  Status UpdateElements();
+  Result<double> ShowValue(uint32_t variable, uint32_t token, uint32_t callback, const std::string& name);
+
+  ModuleHost* host_;
+  GaugeRecords records_;
+  std::vector<ElementState> states_;
+  std::map<uint32_t, double> readings_;
+  CallOptions options_;
+  uint32_t mouse_areas_ = 0;
+};
+
+}  // namespace host

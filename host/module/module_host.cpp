@@ -1,0 +1,106 @@
+#include "host/module/module_host.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "host/hex.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kPageSize = 0x1000;
+constexpr uint32_t kExecute = 0x20000000;  // section characteristics
+constexpr uint32_t kRead = 0x40000000;
+constexpr uint32_t kWrite = 0x80000000;
+
+uint32_t PageDown(uint32_t value) { return value & ~(kPageSize - 1); }
+uint64_t PageUp(uint64_t value) { return (value + kPageSize - 1) & ~uint64_t{kPageSize - 1}; }
+
+// The module may not lie over the emulator's own regions.
+bool Overlaps(uint64_t begin, uint64_t end, uint64_t other_begin, uint64_t other_size) {
+  return begin < other_begin + other_size && other_begin < end;
+}
+
+}  // namespace
+
+ModuleHost::ModuleHost(PeImage image, uint32_t base, std::unique_ptr<Emulator> emulator)
+    : image_(std::move(image)), base_(base), emulator_(std::move(emulator)) {}
+
+Result<std::unique_ptr<ModuleHost>> ModuleHost::LoadFile(const std::filesystem::path& path, LoadOptions options) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return Error{path.string() + ": cannot open the file"};
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (stream.bad()) return Error{path.string() + ": cannot read the file"};
+  auto host = Load(bytes, options);
+  if (!host) return Error{path.string() + ": " + host.error().message};
+  return host;
+}
+
+Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(std::span<const uint8_t> file, LoadOptions options) {
+  auto image = PeImage::Parse(file);
+  if (!image) return image.error();
+  const uint32_t base = options.base.value_or(image->preferred_base());
+  const uint64_t end = uint64_t{base} + image->size_of_image();
+  if (base % kPageSize != 0 || end > kTrapBase || Overlaps(base, end, kStackBase, kStackSize) ||
+      Overlaps(base, end, kHostDataBase, kHostDataSize)) {
+    return Error{"cannot lay out the image at " + HexWord(base) + ": the base must be page-aligned and the image must "
+                 "stay clear of the stack and the host's memory"};
+  }
+  auto laid_out = image->Map(base);
+  if (!laid_out) return laid_out.error();
+  auto emulator = Emulator::Create();
+  if (!emulator) return emulator.error();
+
+  std::unique_ptr<ModuleHost> host(new ModuleHost(std::move(*image), base, std::move(*emulator)));
+  host->services_ = std::make_unique<PanelServices>(*host->emulator_);
+  if (auto status = host->MapImage(*laid_out); !status) return status.error();
+  if (auto status = host->FindExports(); !status) return status.error();
+  if (options.bind) {
+    if (auto status = host->Bind(host->services_->table_address()); !status) return status.error();
+  }
+  return host;
+}
+
+// Maps the image read-only, then gives each section's pages the access its
+// characteristics ask for.
+Status ModuleHost::MapImage(std::span<const uint8_t> laid_out) {
+  const uint32_t size = static_cast<uint32_t>(PageUp(laid_out.size()));
+  if (auto status = emulator_->Map(base_, size, {.read = true}, "the module's headers"); !status) return status;
+  if (auto status = emulator_->Write(base_, laid_out); !status) return status;
+  for (const Section& section : image_.sections()) {
+    const uint32_t begin = PageDown(base_ + section.virtual_address);
+    const uint64_t end = PageUp(uint64_t{base_} + section.virtual_address + section.MappedSize());
+    if (end <= begin) continue;
+    const Protection protection = {.read = (section.characteristics & kRead) != 0,
+                                   .write = (section.characteristics & kWrite) != 0,
+                                   .execute = (section.characteristics & kExecute) != 0};
+    if (auto status = emulator_->Protect(begin, static_cast<uint32_t>(end - begin), protection); !status) return status;
+    emulator_->Name(begin, static_cast<uint32_t>(end - begin), "the module's " + section.name);
+  }
+  return Ok();
+}
+
+Status ModuleHost::FindExports() {
+  for (const Export& entry : image_.exports()) {
+    if (entry.name == "Linkage") linkage_address_ = base_ + entry.rva;
+    if (entry.name == "ImportTable") import_table_address_ = base_ + entry.rva;
+  }
+  if (!linkage_address_ || !import_table_address_) {
+    return Error{std::string("the module does not export ") +
+                 (!linkage_address_ && !import_table_address_ ? "Linkage and ImportTable"
+                  : !linkage_address_                         ? "Linkage"
+                                                              : "ImportTable")};
+  }
+  return Ok();
+}
+
+uint32_t ModuleHost::entry_point() const {
+  return image_.entry_point_rva() ? base_ + image_.entry_point_rva() : 0;
+}
+
+Status ModuleHost::Bind(uint32_t table_address) {
+  return emulator_->WriteWord(import_table_address_ + offsetof(ImportEntry, import_ptr), table_address);
+}
+
+}  // namespace host
