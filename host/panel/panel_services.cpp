@@ -28,10 +28,9 @@ constexpr std::array<ServiceSignature, 10> kServices = {{
     {PanelService::UnregisterMouseAreas, "UnregisterMouseAreas", 2},
 }};
 
-// Host memory: the service table first, then the record the host keeps for
-// an installed gauge's image.
-constexpr uint32_t kTableAddress = kHostDataBase;
-constexpr uint32_t kImageRecordAddress = kHostDataBase + 0x400;
+// After the service table, the record the host keeps for an installed
+// gauge's image.
+constexpr uint32_t kImageRecordOffset = 0x400;
 
 const ServiceSignature* Find(uint32_t slot) {
   for (const auto& signature : kServices) {
@@ -47,8 +46,8 @@ std::string ServiceName(PanelService service) {
   return signature ? signature->name : "slot " + std::to_string(static_cast<uint32_t>(service));
 }
 
-PanelServices::PanelServices(Emulator& emulator)
-    : emulator_(emulator), table_address_(kTableAddress), image_record_address_(kImageRecordAddress) {
+PanelServices::PanelServices(Emulator& emulator, uint32_t table_address)
+    : emulator_(emulator), table_address_(table_address), image_record_address_(table_address + kImageRecordOffset) {
   for (uint32_t slot = 0; slot < kPanelServiceSlots; ++slot) {
     const ServiceSignature* signature = Find(slot);
     uint32_t trap;
@@ -76,6 +75,7 @@ void PanelServices::Record(PanelService service, TrapFrame& frame, int argument_
   ServiceCall call{service, {}};
   for (int i = 0; i < argument_count; ++i) call.arguments.push_back(frame.Argument(i));
   calls_.push_back(std::move(call));
+  frame.SetResult(result_);
 }
 
 // The host installs the tree and keeps its own record of the gauge's image,

@@ -25,8 +25,14 @@ std::string ServiceName(PanelService service);
 
 class PanelServices {
  public:
-  // Builds the table in the emulator's host memory.
-  explicit PanelServices(Emulator& emulator);
+  // Builds a table at table_address in the emulator's host memory, with the
+  // image record after it. A host may hand a module another table at any
+  // time; a second PanelServices at another address stands for that.
+  explicit PanelServices(Emulator& emulator, uint32_t table_address = kDefaultTableAddress);
+
+  static constexpr uint32_t kDefaultTableAddress = kHostDataBase;
+  // Host memory each table takes, its image record included.
+  static constexpr uint32_t kFootprint = 0x800;
 
   uint32_t table_address() const { return table_address_; }
   // The address InstallElements stores in the root element's first
@@ -34,6 +40,8 @@ class PanelServices {
   uint32_t image_record_address() const { return image_record_address_; }
 
   const std::vector<ServiceCall>& calls() const { return calls_; }
+  // What every service returns in EAX; modules must not depend on it.
+  void set_result(uint32_t result) { result_ = result; }
   void ClearCalls() { calls_.clear(); }
 
   // The mouse area list and header last registered and not yet unregistered.
@@ -51,6 +59,7 @@ class PanelServices {
   uint32_t table_address_;
   uint32_t image_record_address_;
   std::vector<ServiceCall> calls_;
+  uint32_t result_ = 1;
   std::optional<Registration> registered_;
 };
 
