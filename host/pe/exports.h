@@ -1,0 +1,31 @@
+// The export directory: the names and addresses a module offers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/pe/headers.h"
+#include "host/result.h"
+
+namespace host {
+
+struct Export {
+  std::string name;  // empty for an export by ordinal only
+  uint32_t ordinal = 0;
+  uint32_t rva = 0;  // the export's address; for a forwarder, that of its text
+  std::optional<std::string> forwarder;  // "OTHER.Name" when the export lives in another module
+};
+
+// Reads the export directory that `directory` covers in `image`: first every
+// named export in the order of the name table, then every address-table entry
+// that no name refers to and that is not 0 (an unused ordinal). An address
+// inside the directory is a forwarder and its text is read. Tables or names
+// outside the image, names without an end, an ordinal index past the address
+// table and an address outside the image are errors. `file_size` bounds the
+// entries read (see ReadBudget).
+Result<std::vector<Export>> ReadExports(std::span<const uint8_t> image, DataDirectory directory, uint64_t file_size);
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// Where the sections of a PE file go in memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/pe/headers.h"
+#include "host/result.h"
+
+namespace host {
+
+// Checks that each section's raw data lies inside the file and its virtual
+// range inside the image, clear of the headers and of every other section;
+// then builds the image as it lies in memory before relocation: SizeOfImage
+// bytes, the headers and each section's raw data (cut to its mapped size)
+// copied to their addresses, all else zero.
+Result<std::vector<uint8_t>> LayOutImage(std::span<const uint8_t> file, const PeHeaders& headers);
+
+}  // namespace host
