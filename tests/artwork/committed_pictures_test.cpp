@@ -1,0 +1,22 @@
+// The pictures that the modules are built from are the generator's output:
+// a change to the drawing code without a regenerated picture fails here.
+#include <gtest/gtest.h>
+
+#include "tests/artwork/bmp_view.h"
+#include "tools/artwork/generate.h"
+
+namespace artwork_test {
+namespace {
+
+TEST(ArtworkCommittedPictures, EqualAFreshGenerationByteForByte) {
+  const auto fonts = artwork::Fonts::Load(artwork::kDefaultFontDirectory);
+  ASSERT_TRUE(fonts) << fonts.error().message;
+  for (const artwork::Picture& picture : artwork::AllPictures()) {
+    const std::vector<uint8_t> committed = ReadFileBytes(CommittedPicture(picture.path));
+    EXPECT_TRUE(committed == artwork::EncodePicture(picture, *fonts))
+        << picture.path << " is stale or was edited by hand; run scripts/artwork to redraw it";
+  }
+}
+
+}  // namespace
+}  // namespace artwork_test

@@ -1,0 +1,22 @@
+// Draws pictures and writes them as .bmp files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include "host/result.h"
+#include "tools/artwork/fonts.h"
+#include "tools/artwork/registry.h"
+
+namespace artwork {
+
+// The picture's file contents.
+std::vector<uint8_t> EncodePicture(const Picture& picture, const Fonts& fonts);
+
+// Writes every picture to its path under `root`, saying each path on `log`;
+// stops at the first file that cannot be written.
+host::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log);
+
+}  // namespace artwork

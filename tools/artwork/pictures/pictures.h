@@ -1,0 +1,14 @@
+// Every picture that the generator draws, one function a picture.
+#pragma once
+
+#include "tools/artwork/fonts.h"
+#include "tools/artwork/indexed_image.h"
+
+namespace artwork {
+
+IndexedImage DrawEngineTemperatureDial(const Fonts& fonts);
+IndexedImage DrawNeedle112x17(const Fonts& fonts);
+IndexedImage DrawNeedle107x23(const Fonts& fonts);
+IndexedImage DrawNeedle94x12(const Fonts& fonts);
+
+}  // namespace artwork

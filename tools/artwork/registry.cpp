@@ -1,0 +1,23 @@
+#include "tools/artwork/registry.h"
+
+#include "tools/artwork/pictures/pictures.h"
+
+namespace artwork {
+namespace {
+
+// The engine temperature dial alone states a resolution, and gives 0 colours
+// used, meaning all 256.
+constexpr BmpInfoFields kEngineTemperatureDialFields = {.pixels_per_metre = 3780, .colours_used = 0};
+
+constexpr Picture kPictures[] = {
+    {"gauges/engine/engtemp/dial.bmp", DrawEngineTemperatureDial, kEngineTemperatureDialFields},
+    {"gauges/needles/needle_112x17.bmp", DrawNeedle112x17, {}},
+    {"gauges/needles/needle_107x23.bmp", DrawNeedle107x23, {}},
+    {"gauges/needles/needle_94x12.bmp", DrawNeedle94x12, {}},
+};
+
+}  // namespace
+
+std::span<const Picture> AllPictures() { return kPictures; }
+
+}  // namespace artwork

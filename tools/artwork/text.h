@@ -1,0 +1,24 @@
+// Lettering placed by where its ink lies, so a word sits centred on a spot
+// of the dial whatever its letters' side bearings.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "tools/artwork/colour.h"
+#include "tools/artwork/fonts.h"
+#include "tools/artwork/geometry.h"
+
+namespace artwork {
+
+struct TextStyle {
+  Typeface typeface;
+  double size;  // pixels to the em
+  Rgb colour;
+};
+
+// Draws `text` upright with the middle of its inked box at `centre`.
+void DrawCentredText(cairo_t* cr, const Fonts& fonts, const TextStyle& style, const std::string& text, Vec centre);
+
+}  // namespace artwork
