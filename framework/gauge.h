@@ -10,6 +10,7 @@
 #include "framework/limiting.h"
 #include "framework/linkage.h"
 #include "framework/scale_marks.h"
+#include "framework/x87_rounding.h"
 
 #if !GAUGE_MODULE_BUILD
 #error "gauge records are built only into 32-bit modules"

@@ -6,15 +6,6 @@
 #include "framework/elements.h"
 #include "framework/scale_marks.h"
 
-// Stores x into the variable as a 64-bit float and makes every later read
-// load it back from memory. The x87 unit keeps intermediate results in
-// extended precision; a test must see the rounded 64-bit value that the host
-// will read, not the wider one still in a register.
-[[gnu::always_inline]] inline void StoreValue(HostVariable* variable, double x) {
-  variable->value = x;
-  asm("" : "+m"(variable->value));
-}
-
 // The upper limit is tested first and strictly; anything that is not at or
 // above the lower limit, a NaN included, goes to the lower limit. The limit
 // is stored only when it limits, so a value inside the range (minus zero

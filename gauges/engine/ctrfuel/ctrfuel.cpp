@@ -9,7 +9,7 @@ namespace {
 // 64-bit value. The callback divides whatever the record holds, so the host
 // must put a fresh reading there before every call.
 double GAUGE_CALL ScaleCentreTankFuel(HostVariable* fuel) {
-  StoreValue(fuel, fuel->value / kFuelReadingPerScaleUnit);
+  fuel->value = RoundedOnce(fuel->value, kFuelReadingPerScaleUnit, [](double a, double b) { return a / b; });
   return LimitToScale(fuel, kCentreTankFuelScale);
 }
 

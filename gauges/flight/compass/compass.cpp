@@ -8,11 +8,10 @@ namespace {
 constexpr double kFullCircle = 360.0;
 
 // 360 minus the heading; a difference outside 0 to 360, or a NaN, gives 0.
-// The difference is tested as the 64-bit float it rounds to, never in the
-// x87 unit's wider format. The record is not written.
+// The difference is tested as the 64-bit float it rounds to. The record is
+// not written.
 double GAUGE_CALL ReverseCompassHeading(HostVariable* heading) {
-  double reversed = kFullCircle - heading->value;
-  asm("" : "+m"(reversed));  // round to 64 bits through memory
+  const double reversed = RoundedOnce(kFullCircle, heading->value, [](double a, double b) { return a - b; });
   if (!(reversed >= 0.0)) return 0.0;
   if (reversed > kFullCircle) return 0.0;
   return reversed;
