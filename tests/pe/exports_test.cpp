@@ -12,23 +12,16 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr uint32_t kExportRva = 0x2000;
-constexpr uint32_t kImageEnd = 0x3000;
+constexpr uint32_t kExportRva = 0x1000;
+constexpr uint32_t kImageEnd = 0x2000;
 
-// A DLL whose export section starts at 0x2000 and fills the image to its end.
-std::vector<uint8_t> DllWithExports(std::vector<uint8_t> section) {
-  const uint32_t directory_size = static_cast<uint32_t>(section.size());
-  section.resize(kImageEnd - kExportRva);
-  return PeBuilder()
-      .AddSection({.name = ".text", .rva = 0x1000, .data = std::vector<uint8_t>(0x10, 0xC3)})
-      .AddSection({.name = ".edata", .rva = kExportRva, .data = section})
-      .SetDirectory(0, kExportRva, directory_size)
-      .Build();
+std::vector<uint8_t> DllWithExports(const std::vector<uint8_t>& section) {
+  return DllWithTable(0, kExportRva, section, kImageEnd);
 }
 
 std::vector<uint8_t> ThreeExports() {
   return ExportSection(kExportRva,
-                       {{.name = "Alpha", .rva = 0x1000}, {.name = "", .rva = 0x1004}, {.name = "Gamma", .forwarder = "OTHER.Delta"}},
+                       {{.name = "Alpha", .rva = 0x1800}, {.name = "", .rva = 0x1804}, {.name = "Gamma", .forwarder = "OTHER.Delta"}},
                        5);
 }
 
@@ -40,18 +33,18 @@ TEST(Exports, ReadsNamesOrdinalsAddressesAndForwarders) {
   // Named exports first, in name table order, then the one by ordinal only.
   EXPECT_EQ(exports[0].name, "Alpha");
   EXPECT_EQ(exports[0].ordinal, 5u);
-  EXPECT_EQ(exports[0].rva, 0x1000u);
+  EXPECT_EQ(exports[0].rva, 0x1800u);
   EXPECT_FALSE(exports[0].forwarder);
   EXPECT_EQ(exports[1].name, "Gamma");
   EXPECT_EQ(exports[1].ordinal, 7u);
   EXPECT_EQ(exports[1].forwarder, "OTHER.Delta");
   EXPECT_EQ(exports[2].name, "");
   EXPECT_EQ(exports[2].ordinal, 6u);
-  EXPECT_EQ(exports[2].rva, 0x1004u);
+  EXPECT_EQ(exports[2].rva, 0x1804u);
 
   auto alpha = image->FindExport("Alpha");
   ASSERT_TRUE(alpha.ok()) << alpha.error().message;
-  EXPECT_EQ(alpha->rva, 0x1000u);
+  EXPECT_EQ(alpha->rva, 0x1800u);
   EXPECT_THAT(ErrorOf(image->FindExport("Gamma")), HasSubstr("export \"Gamma\" is forwarded to \"OTHER.Delta\""));
   EXPECT_THAT(ErrorOf(image->FindExport("Beta")), HasSubstr("no export named \"Beta\""));
 }
@@ -65,22 +58,22 @@ TEST(Exports, RefusesTablesAndNamesOutsideTheImage) {
   // In the section: the address table at 0x28, the name table at 0x34, the ordinal table at 0x3c.
   const Case cases[] = {
       {"address count past the image", [](auto& s) { PutU32(s, kExportFunctionCountField, 0x40000000); },
-       "export address table 0x2028+0x100000000 runs past the end of the image (0x3000 bytes)"},
+       "export address table 0x1028+0x100000000 runs past the end of the image (0x2000 bytes)"},
       {"name count past the image", [](auto& s) { PutU32(s, kExportNameCountField, 0x1000); },
-       "export name table 0x2034+0x4000 runs past the end of the image"},
+       "export name table 0x1034+0x4000 runs past the end of the image"},
       {"name pointer outside", [](auto& s) { PutU32(s, 0x34, 0x5000); },
-       "export name 0 at 0x5000 lies outside the image (0x3000 bytes)"},
+       "export name 0 at 0x5000 lies outside the image (0x2000 bytes)"},
       {"name without an end",
        [](auto& s) {
          s.resize(0x1000);
          std::fill(s.end() - 4, s.end(), 'A');
          PutU32(s, 0x34, kImageEnd - 4);
        },
-       "export name 0 at 0x2ffc has no end inside the image (0x3000 bytes)"},
+       "export name 0 at 0x1ffc has no end inside the image (0x2000 bytes)"},
       {"ordinal index past the address table", [](auto& s) { PutU16(s, 0x3C, 7); },
        "export Alpha: ordinal index 7 is outside the 3-entry address table"},
       {"address outside", [](auto& s) { PutU32(s, 0x28, 0x9000); },
-       "export Alpha: address 0x9000 lies outside the image (0x3000 bytes)"},
+       "export Alpha: address 0x9000 lies outside the image (0x2000 bytes)"},
       {"unnamed address outside", [](auto& s) { PutU32(s, 0x2C, 0x9000); },
        "export ordinal index 1: address 0x9000 lies outside the image"},
   };
@@ -95,15 +88,15 @@ TEST(Exports, RefusesTablesAndNamesOutsideTheImage) {
 TEST(Exports, RefusesNamesThatShareTheirBytesBeyondWhatTheFileCouldHold) {
   // 0x300 name pointers in the zero bytes of the section all point at RVA 0,
   // the "MZ" of the headers, with ordinal index 0: 0x300 names of 9 bytes
-  // each in a file of 0x1600 bytes.
+  // each in a file of 0x1400 bytes.
   std::vector<uint8_t> section = ThreeExports();
   PutU32(section, kExportNameCountField, 0x300);
-  PutU32(section, kExportNameTableField, 0x2100);
-  PutU32(section, kExportOrdinalTableField, 0x2100);
+  PutU32(section, kExportNameTableField, 0x1100);
+  PutU32(section, kExportOrdinalTableField, 0x1100);
   const std::vector<uint8_t> file = DllWithExports(section);
-  ASSERT_EQ(file.size(), 0x1600u);
+  ASSERT_EQ(file.size(), 0x1400u);
   EXPECT_THAT(ErrorOf(PeImage::Parse(file)),
-              HasSubstr("export directory: entries take more than the 0x1600 bytes of the file"));
+              HasSubstr("export directory: entries take more than the 0x1400 bytes of the file"));
 }
 
 }  // namespace

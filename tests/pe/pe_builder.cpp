@@ -106,6 +106,12 @@ std::vector<uint8_t> PeBuilder::Build() const {
   return file;
 }
 
+std::vector<uint8_t> DllWithTable(size_t index, uint32_t rva, std::vector<uint8_t> table, uint32_t image_end) {
+  const uint32_t table_size = static_cast<uint32_t>(table.size());
+  table.resize(image_end - rva);
+  return PeBuilder().AddSection({.name = ".table", .rva = rva, .data = table}).SetDirectory(index, rva, table_size).Build();
+}
+
 std::vector<uint8_t> ExportSection(uint32_t rva, const std::vector<ExportSpec>& exports, uint32_t ordinal_base) {
   const uint32_t function_count = static_cast<uint32_t>(exports.size());
   const uint32_t name_count = static_cast<uint32_t>(

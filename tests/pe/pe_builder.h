@@ -76,6 +76,10 @@ class PeBuilder {
   uint16_t characteristics_ = 0x2102;  // executable, 32-bit, DLL
 };
 
+// A DLL with one section, at `rva`, that holds `table` and then zeros up to
+// `image_end`; data directory `index` covers the table.
+std::vector<uint8_t> DllWithTable(size_t index, uint32_t rva, std::vector<uint8_t> table, uint32_t image_end);
+
 // The tables below are written for a section that starts at `rva`; their
 // directory is the whole of what they return.
 
