@@ -36,8 +36,14 @@ set(GAUGE_LINK_OPTIONS
     --Xlink=-merge:.edata=.rdata
     --Xlink=-merge:.rdata=.text)
 
+# The resource compiler does not report the pictures a script embeds, so
+# every resource script depends on every picture.
+file(GLOB_RECURSE GAUGE_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gauges/*.bmp)
+
 function(add_gauge_module name folder)
   file(GLOB gauge_sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.rc)
+  file(GLOB gauge_scripts CONFIGURE_DEPENDS ${folder}/*.rc)
+  set_source_files_properties(${gauge_scripts} PROPERTIES OBJECT_DEPENDS "${GAUGE_PICTURES}")
   add_library(${name} MODULE ${gauge_sources} ${GAUGE_FRAMEWORK_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_features(${name} PRIVATE cxx_std_20)
