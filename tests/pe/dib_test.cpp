@@ -30,7 +30,8 @@ std::vector<uint8_t> SmallDib(int32_t height = 2, uint32_t colours_used = 0) {
   for (uint32_t i = 0; i < (colours_used ? colours_used : 256); ++i) {
     bytes.insert(bytes.end(), {static_cast<uint8_t>(255 - i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(i), 0});
   }
-  for (uint8_t row = 0; row < 2; ++row) bytes.insert(bytes.end(), {uint8_t(10 * row), uint8_t(10 * row + 1), uint8_t(10 * row + 2), 0xEE});
+  for (uint8_t row = 0; row < 2; ++row)
+    bytes.insert(bytes.end(), {uint8_t(10 * row), uint8_t(10 * row + 1), uint8_t(10 * row + 2), 0xEE});
   return bytes;
 }
 
@@ -89,30 +90,33 @@ TEST(Dib, RefusesHeadersThatLieOrFormatsItCannotRead) {
     const char* error;
   };
   const Case cases[] = {
-      {"cut in the header", [](auto& b) { b.resize(30); }, "bitmap: header 0x0+0x28 runs past the end of the bitmap (0x1e bytes)"},
+      {"cut in the header", [](auto& b) { b.resize(30); },
+       "bitmap: header 0x0+0x28 runs past the end of the bitmap (0x1e bytes)"},
       {"a larger header", [](auto& b) { PutU32(b, 0, 108); }, "bitmap: unsupported header size 108"},
       {"two planes", [](auto& b) { PutU16(b, 12, 2); }, "bitmap: planes 2 is not 1"},
-      {"24 bits per pixel", [](auto& b) { PutU16(b, 14, 24); }, "bitmap: unsupported bit count 24 (only 8 bits per pixel)"},
+      {"24 bits per pixel", [](auto& b) { PutU16(b, 14, 24); },
+       "bitmap: unsupported bit count 24 (only 8 bits per pixel)"},
       {"run-length compression", [](auto& b) { PutU32(b, 16, 1); }, "bitmap: unsupported compression 1"},
       {"width 0", [](auto& b) { PutU32(b, kWidthField, 0); }, "bitmap: width 0 is not positive"},
-      {"negative width", [](auto& b) { PutU32(b, kWidthField, static_cast<uint32_t>(-3)); }, "bitmap: width -3 is not positive"},
+      {"negative width", [](auto& b) { PutU32(b, kWidthField, static_cast<uint32_t>(-3)); },
+       "bitmap: width -3 is not positive"},
       {"height 0", [](auto& b) { PutU32(b, kHeightField, 0); }, "bitmap: height is 0"},
-      {"300 colours", [](auto& b) { PutU32(b, kColoursUsedField, 300); }, "bitmap: colours used 300 exceeds the 256 that 8 bits index"},
+      {"300 colours", [](auto& b) { PutU32(b, kColoursUsedField, 300); },
+       "bitmap: colours used 300 exceeds the 256 that 8 bits index"},
       {"more important than used", [](auto& b) { PutU32(b, 36, 257); },
        "bitmap: colours important 257 exceeds the 256 colours of the table"},
       {"colour table past the end", [](auto& b) { b.resize(140); },
        "bitmap: colour table of 256 entries 0x28+0x400 runs past the end of the bitmap (0x8c bytes)"},
-      {"image size", [](auto& b) { PutU32(b, kImageSizeField, 9); }, "bitmap: image size 0x9 is not stride 4 x height 2 (0x8)"},
+      {"image size", [](auto& b) { PutU32(b, kImageSizeField, 9); },
+       "bitmap: image size 0x9 is not stride 4 x height 2 (0x8)"},
       {"taller than the data", [](auto& b) { PutU32(b, kHeightField, 3), PutU32(b, kImageSizeField, 0); },
        "bitmap: width 3 and height 3 need 3 rows of 4 bytes (0xc) after the colour table, but 0x8 bytes follow it"},
       {"wider than the data", [](auto& b) { PutU32(b, kWidthField, 5), PutU32(b, kImageSizeField, 0); },
        "bitmap: width 5 and height 2 need 2 rows of 8 bytes (0x10)"},
       {"bytes after the pixels", [](auto& b) { b.resize(b.size() + 4); }, "but 0xc bytes follow it"},
-      {"tallest top-down height",
-       [](auto& b) { PutU32(b, kHeightField, 0x80000000), PutU32(b, kImageSizeField, 0); },
+      {"tallest top-down height", [](auto& b) { PutU32(b, kHeightField, 0x80000000), PutU32(b, kImageSizeField, 0); },
        "bitmap: width 3 and height -2147483648 need 2147483648 rows of 4 bytes (0x200000000)"},
-      {"widest width",
-       [](auto& b) { PutU32(b, kWidthField, 0x7FFFFFFF), PutU32(b, kImageSizeField, 0); },
+      {"widest width", [](auto& b) { PutU32(b, kWidthField, 0x7FFFFFFF), PutU32(b, kImageSizeField, 0); },
        "need 2 rows of 2147483648 bytes (0x100000000)"},
   };
   for (const Case& broken : cases) {

@@ -20,9 +20,10 @@ std::vector<uint8_t> DllWithExports(const std::vector<uint8_t>& section) {
 }
 
 std::vector<uint8_t> ThreeExports() {
-  return ExportSection(kExportRva,
-                       {{.name = "Alpha", .rva = 0x1800}, {.name = "", .rva = 0x1804}, {.name = "Gamma", .forwarder = "OTHER.Delta"}},
-                       5);
+  return ExportSection(
+      kExportRva,
+      {{.name = "Alpha", .rva = 0x1800}, {.name = "", .rva = 0x1804}, {.name = "Gamma", .forwarder = "OTHER.Delta"}},
+      5);
 }
 
 TEST(Exports, ReadsNamesOrdinalsAddressesAndForwarders) {

@@ -109,7 +109,10 @@ std::vector<uint8_t> PeBuilder::Build() const {
 std::vector<uint8_t> DllWithTable(size_t index, uint32_t rva, std::vector<uint8_t> table, uint32_t image_end) {
   const uint32_t table_size = static_cast<uint32_t>(table.size());
   table.resize(image_end - rva);
-  return PeBuilder().AddSection({.name = ".table", .rva = rva, .data = table}).SetDirectory(index, rva, table_size).Build();
+  return PeBuilder()
+      .AddSection({.name = ".table", .rva = rva, .data = table})
+      .SetDirectory(index, rva, table_size)
+      .Build();
 }
 
 std::vector<uint8_t> ExportSection(uint32_t rva, const std::vector<ExportSpec>& exports, uint32_t ordinal_base) {
@@ -133,7 +136,8 @@ std::vector<uint8_t> ExportSection(uint32_t rva, const std::vector<ExportSpec>& 
       PutU32(bytes, names + 4 * named++, rva + static_cast<uint32_t>(bytes.size()));
       AppendCString(bytes, exports[i].name);
     }
-    PutU32(bytes, addresses + 4 * i, exports[i].forwarder.empty() ? exports[i].rva : rva + static_cast<uint32_t>(bytes.size()));
+    PutU32(bytes, addresses + 4 * i,
+           exports[i].forwarder.empty() ? exports[i].rva : rva + static_cast<uint32_t>(bytes.size()));
     if (!exports[i].forwarder.empty()) AppendCString(bytes, exports[i].forwarder);
   }
   return bytes;
@@ -227,7 +231,8 @@ std::vector<uint8_t> ResourceSection(uint32_t rva, const std::vector<ResourceSpe
   // one data entry per resource.
   uint32_t end = DirectorySize(types.size());
   std::vector<uint32_t> type_directories;
-  for (const TypeGroup& type : types) type_directories.push_back(std::exchange(end, end + DirectorySize(type.names.size())));
+  for (const TypeGroup& type : types)
+    type_directories.push_back(std::exchange(end, end + DirectorySize(type.names.size())));
   std::vector<std::vector<uint32_t>> name_directories;
   for (const TypeGroup& type : types) {
     name_directories.emplace_back();
@@ -235,7 +240,8 @@ std::vector<uint8_t> ResourceSection(uint32_t rva, const std::vector<ResourceSpe
       name_directories.back().push_back(std::exchange(end, end + DirectorySize(name.languages.size())));
     }
   }
-  TreeWriter writer{.tree = std::vector<uint8_t>(end + 16 * resources.size()), .strings = {},
+  TreeWriter writer{.tree = std::vector<uint8_t>(end + 16 * resources.size()),
+                    .strings = {},
                     .strings_offset = end + 16 * static_cast<uint32_t>(resources.size())};
   std::vector<std::pair<uint32_t, const ResourceSpec*>> leaves;  // data entry and resource
 

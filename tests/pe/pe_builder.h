@@ -56,7 +56,7 @@ struct SectionSpec {
   std::string name;
   uint32_t rva = 0;
   std::vector<uint8_t> data;
-  uint32_t virtual_size = 0;  // 0: the size of `data`
+  uint32_t virtual_size = 0;              // 0: the size of `data`
   uint32_t characteristics = 0xC0000040;  // initialised data, read and write
 };
 

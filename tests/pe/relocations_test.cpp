@@ -32,7 +32,9 @@ std::vector<uint8_t> DllWithRelocations(const std::vector<uint8_t>& blocks, uint
 }
 
 // Both fields, with ABSOLUTE padding before, between and after them.
-std::vector<uint8_t> ValidBlocks() { return RelocationBlock(kDataRva, {0x0000, 0x3010, 0x0000, 0x3FFC, 0x0000, 0x0000}); }
+std::vector<uint8_t> ValidBlocks() {
+  return RelocationBlock(kDataRva, {0x0000, 0x3010, 0x0000, 0x3FFC, 0x0000, 0x0000});
+}
 
 std::vector<uint8_t> Concatenate(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -73,8 +75,10 @@ TEST(Relocations, RefusesBadBlocksNamingBlockAndEntry) {
   std::vector<uint8_t> long_second = Concatenate(ValidBlocks(), RelocationBlock(kDataRva, {0, 0}));
   PutU32(long_second, 0x14 + 4, 0x100);
   const Case cases[] = {
-      {"size not a multiple of 4", odd_size, "base relocation block 0 at 0x0: size 0xa is not a multiple of 4 of at least 8"},
-      {"size 0, which would never move on", empty_block, "block 0 at 0x0: size 0x0 is not a multiple of 4 of at least 8"},
+      {"size not a multiple of 4", odd_size,
+       "base relocation block 0 at 0x0: size 0xa is not a multiple of 4 of at least 8"},
+      {"size 0, which would never move on", empty_block,
+       "block 0 at 0x0: size 0x0 is not a multiple of 4 of at least 8"},
       {"block past the directory", long_second,
        "base relocation block 1 at 0x14: block 0x14+0x100 runs past the end of the directory (0x20 bytes)"},
       {"a stray word after the blocks", Concatenate(ValidBlocks(), {0, 0, 0, 0}),
@@ -84,7 +88,8 @@ TEST(Relocations, RefusesBadBlocksNamingBlockAndEntry) {
       {"page outside the image", RelocationBlock(0x5000, {0x3000, 0}),
        "base relocation block 0 (page 0x5000): page lies outside the image (0x3000 bytes)"},
       {"field across the end of the image", RelocationBlock(0x2000, {0x3FFE, 0}),
-       "base relocation block 0 (page 0x2000) entry 0: HIGHLOW field at 0x2ffe runs past the end of the image (0x3000 bytes)"},
+       "base relocation block 0 (page 0x2000) entry 0: HIGHLOW field at 0x2ffe runs past the end of the image (0x3000 "
+       "bytes)"},
   };
   for (const Case& broken : cases) {
     SCOPED_TRACE(broken.what);
@@ -95,7 +100,8 @@ TEST(Relocations, RefusesBadBlocksNamingBlockAndEntry) {
 TEST(Relocations, MapRefusesBasesTheImageCannotTake) {
   auto image = PeImage::Parse(DllWithRelocations(ValidBlocks()));
   ASSERT_TRUE(image.ok()) << image.error().message;
-  EXPECT_THAT(ErrorOf(image->Map(kPreferredBase + 0x800)), HasSubstr("base 0x10000800 is not a multiple of the 4 KiB page"));
+  EXPECT_THAT(ErrorOf(image->Map(kPreferredBase + 0x800)),
+              HasSubstr("base 0x10000800 is not a multiple of the 4 KiB page"));
   EXPECT_THAT(ErrorOf(image->Map(0xFFFFE000)),
               HasSubstr("base 0xffffe000: the image (0x3000 bytes) would run past the 32-bit address space"));
 

@@ -25,11 +25,8 @@ std::vector<uint8_t> DllWithResources(const std::vector<uint8_t>& section) {
 TEST(Resources, ListsEveryLeafAndFindsItByTypeNameAndLanguage) {
   // In the order of the tree: by type, then name, then language as stored.
   const std::vector<ResourceSpec> resources = {
-      {2, 0x1000, 0x0409, {1, 2, 3}},
-      {2, 0x1000, 0x0407, {6}},
-      {2, 0x2000, 0x0409, {4, 5}},
-      {16, 1, 0x0409, {7, 8, 9, 10}},
-      {"GAUGE", "DIAL", 0x0409, {11}},
+      {2, 0x1000, 0x0409, {1, 2, 3}}, {2, 0x1000, 0x0407, {6}},        {2, 0x2000, 0x0409, {4, 5}},
+      {16, 1, 0x0409, {7, 8, 9, 10}}, {"GAUGE", "DIAL", 0x0409, {11}},
   };
   auto image = PeImage::Parse(DllWithResources(ResourceSection(kResourceRva, resources)));
   ASSERT_TRUE(image.ok()) << image.error().message;
@@ -67,7 +64,8 @@ TEST(Resources, RefusesTreesThatLoopNestTooDeepOrPointOutsideTheImage) {
        "resource 0x2: directory at 0x0 is already on the path from the root; the tree loops"},
       {"name back to its type", [](auto& t) { PutU32(t, kNameEntryTarget, kSubdirectory | kTypeDirectory); },
        "resource 0x2/0x1000: directory at 0x18 is already on the path from the root; the tree loops"},
-      {"language back to its name", [](auto& t) { PutU32(t, kLanguageEntryTarget, kSubdirectory | kLanguageDirectory); },
+      {"language back to its name",
+       [](auto& t) { PutU32(t, kLanguageEntryTarget, kSubdirectory | kLanguageDirectory); },
        "resource 0x2/0x1000/0x409: directory at 0x30 is already on the path from the root; the tree loops"},
       {"a fourth level", [](auto& t) { PutU32(t, kLanguageEntryTarget, kSubdirectory | kDataEntry); },
        "resource 0x2/0x1000/0x409: a directory below the language level nests too deep"},
@@ -81,7 +79,8 @@ TEST(Resources, RefusesTreesThatLoopNestTooDeepOrPointOutsideTheImage) {
        "resource 0x2/0x1000/0x409: data 0x9000+0x4 runs past the end of the image (0x2000 bytes)"},
       {"data entry outside", [](auto& t) { PutU32(t, kLanguageEntryTarget, 0x7FFFFFF0); },
        "resource 0x2/0x1000/0x409: data entry 0x80000ff0+0x10 runs past the end of the image"},
-      {"name longer than the image", [](auto& t) {
+      {"name longer than the image",
+       [](auto& t) {
          PutU32(t, kNameEntryName, 0x80000000 | (kDataEntry + 4));
          PutU16(t, kDataEntry + 4, 0xFFFF);
        },
