@@ -1,6 +1,6 @@
 #include "tools/artwork/generate.h"
 
-#include "tools/artwork/atomic_file.h"
+#include "support/atomic_file.h"
 #include "tools/artwork/bmp_writer.h"
 
 namespace artwork {
@@ -12,7 +12,7 @@ std::vector<uint8_t> EncodePicture(const Picture& picture, const Fonts& fonts) {
 host::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log) {
   for (const Picture& picture : AllPictures()) {
     const std::filesystem::path path = root / picture.path;
-    if (auto written = WriteFileAtomically(path, EncodePicture(picture, fonts)); !written) return written;
+    if (auto written = support::WriteFileAtomically(path, EncodePicture(picture, fonts)); !written) return written;
     log << "wrote " << path.string() << '\n';
   }
   return host::Ok();

@@ -1,4 +1,4 @@
-#include "tools/artwork/atomic_file.h"
+#include "support/atomic_file.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace artwork {
+namespace support {
 namespace {
 
 host::Error FailedToWrite(const std::filesystem::path& path, const std::string& cause) {
@@ -46,4 +46,4 @@ host::Status WriteFileAtomically(const std::filesystem::path& path, std::span<co
   return FailedToWrite(path, cause);
 }
 
-}  // namespace artwork
+}  // namespace support

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/artwork/bmp_view.h"
-#include "tools/artwork/atomic_file.h"
+#include "support/atomic_file.h"
 
 namespace artwork_test {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 class ArtworkAtomicFile : public testing::Test {
  protected:
-  const fs::path folder = fs::temp_directory_path() / ("artwork_atomic_file_" + std::to_string(getpid()));
+  const fs::path folder = fs::temp_directory_path() / ("atomic_file_" + std::to_string(getpid()));
   const std::vector<uint8_t> bytes = {1, 2, 3};
 
   void SetUp() override { fs::remove_all(folder); }
@@ -27,8 +27,8 @@ class ArtworkAtomicFile : public testing::Test {
 
 TEST_F(ArtworkAtomicFile, CreatesFoldersAndReplacesTheFile) {
   const fs::path path = folder / "gauges" / "dial.bmp";
-  ASSERT_TRUE(artwork::WriteFileAtomically(path, std::vector<uint8_t>{9}));
-  const auto written = artwork::WriteFileAtomically(path, bytes);
+  ASSERT_TRUE(support::WriteFileAtomically(path, std::vector<uint8_t>{9}));
+  const auto written = support::WriteFileAtomically(path, bytes);
   ASSERT_TRUE(written) << written.error().message;
   EXPECT_EQ(ReadFileBytes(path), bytes);
   EXPECT_EQ(FilesIn(path.parent_path()), 1u) << "a temporary file was left";
@@ -38,7 +38,7 @@ TEST_F(ArtworkAtomicFile, FailsNamingThePathAndLeavesNothingBehind) {
   // A folder where the file should go: the rename cannot replace it.
   const fs::path path = folder / "dial.bmp";
   fs::create_directories(path);
-  const auto written = artwork::WriteFileAtomically(path, bytes);
+  const auto written = support::WriteFileAtomically(path, bytes);
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().message.find(path.string()), std::string::npos) << written.error().message;
   EXPECT_TRUE(fs::is_directory(path));
@@ -47,8 +47,8 @@ TEST_F(ArtworkAtomicFile, FailsNamingThePathAndLeavesNothingBehind) {
 
 TEST_F(ArtworkAtomicFile, FailsWhenAFolderOnThePathIsAFile) {
   fs::create_directories(folder);
-  ASSERT_TRUE(artwork::WriteFileAtomically(folder / "gauges", bytes));
-  const auto written = artwork::WriteFileAtomically(folder / "gauges" / "dial.bmp", bytes);
+  ASSERT_TRUE(support::WriteFileAtomically(folder / "gauges", bytes));
+  const auto written = support::WriteFileAtomically(folder / "gauges" / "dial.bmp", bytes);
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().message.find("gauges/dial.bmp"), std::string::npos) << written.error().message;
 }

@@ -8,11 +8,11 @@
 
 #include "host/result.h"
 
-namespace artwork {
+namespace support {
 
 // Writes `bytes` to a temporary file beside `path` and renames it over
 // `path`, creating missing folders first. On failure `path` is as it was, no
 // temporary file is left, and the error names the path and the cause.
 host::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
-}  // namespace artwork
+}  // namespace support
