@@ -1,0 +1,92 @@
+// The tool's command line, run in-process: help, version, and one clear line
+// with exit status 2 for every kind of bad usage.
+#include "tools/gaugehost/command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace gaugehost {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ToolRun Tool(std::vector<std::string_view> arguments) {
+  std::ostringstream out, err;
+  const int status = RunTool(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(GaugehostCommandLine, HelpAndVersion) {
+  const ToolRun help = Tool({"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_THAT(help.out, HasSubstr("usage: gaugehost VERB"));
+  for (const Verb& verb : Verbs()) {
+    EXPECT_THAT(help.out, HasSubstr(std::string(verb.name)));
+    const ToolRun verb_help = Tool({verb.name, "--help"});
+    EXPECT_EQ(verb_help.status, kExitOk) << verb.name;
+    EXPECT_THAT(verb_help.out, HasSubstr("usage: gaugehost " + std::string(verb.name))) << verb.name;
+  }
+  const ToolRun version = Tool({"--version"});
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_EQ(version.out, std::string(kVersion) + "\n");
+}
+
+TEST(GaugehostCommandLine, BadUsageGetsOneLineAndStatus2) {
+  const std::vector<std::vector<std::string_view>> cases = {{}, {"frobnicate"}, {"--frobnicate"}};
+  for (const auto& arguments : cases) {
+    const ToolRun run = Tool(arguments);
+    EXPECT_EQ(run.status, kExitUnusable);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, MatchesRegex("gaugehost: [^\n]+\n"));
+  }
+}
+
+// A verb of our own, to exercise the parser without depending on the real ones.
+const Verb kSample = {
+    .name = "sample",
+    .arguments = "FILE...",
+    .options = {{.name = "--json"},
+                {.name = "--output", .short_name = "-o", .value_name = "FILE"},
+                {.name = "--set", .value_name = "TOKEN=NUMBER", .repeatable = true}},
+    .min_positionals = 1,
+    .max_positionals = SIZE_MAX,
+};
+
+TEST(GaugehostCommandLine, ParsesOptionsInEitherFormAndPositionals) {
+  auto parsed = ParseArguments(kSample, std::vector<std::string_view>{"a.dll", "-o", "out.png", "--set=1=2", "--set",
+                                                                       "3=4", "--json", "--", "-b.dll"});
+  ASSERT_TRUE(parsed) << parsed.error().message;
+  EXPECT_EQ(parsed->positionals, (std::vector<std::string>{"a.dll", "-b.dll"}));
+  EXPECT_EQ(parsed->Value("--output"), "out.png");
+  EXPECT_EQ(parsed->Values("--set"), (std::vector<std::string>{"1=2", "3=4"}));
+  EXPECT_TRUE(parsed->Has("--json"));
+}
+
+TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
+      {{"a.dll", "--frob"}, "unknown option '--frob'"},
+      {{"a.dll", "-o"}, "option '-o' needs a value (FILE)"},
+      {{"a.dll", "-o", "x", "--output", "y"}, "option '--output' given twice"},
+      {{"a.dll", "--json=yes"}, "option '--json' takes no value"},
+      {{}, "expected FILE..., got 0 arguments"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    auto parsed = ParseArguments(kSample, arguments);
+    ASSERT_FALSE(parsed) << message;
+    EXPECT_EQ(parsed.error().message.find("gaugehost sample: "), 0u);
+    EXPECT_THAT(parsed.error().message, HasSubstr(message));
+  }
+}
+
+}  // namespace
+}  // namespace gaugehost

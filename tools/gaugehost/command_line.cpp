@@ -1,0 +1,156 @@
+#include "tools/gaugehost/command_line.h"
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+
+namespace gaugehost {
+
+namespace {
+
+const OptionSpec kHelpOption = {.name = "--help", .short_name = "-h", .help = "show this text"};
+
+const OptionSpec* FindOption(const Verb& verb, std::string_view name) {
+  if (name == kHelpOption.name || name == kHelpOption.short_name) return &kHelpOption;
+  for (const OptionSpec& option : verb.options) {
+    if (name == option.name || (!option.short_name.empty() && name == option.short_name)) return &option;
+  }
+  return nullptr;
+}
+
+const Verb* FindVerb(std::string_view name) {
+  for (const Verb& verb : Verbs()) {
+    if (verb.name == name) return &verb;
+  }
+  return nullptr;
+}
+
+std::string Prefix(const Verb& verb) { return "gaugehost " + std::string(verb.name) + ": "; }
+
+bool LooksLikeOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+}  // namespace
+
+std::string Invocation::Value(std::string_view option, std::string otherwise) const {
+  auto it = options.find(option);
+  return it == options.end() || it->second.empty() ? otherwise : it->second.back();
+}
+
+const std::vector<std::string>& Invocation::Values(std::string_view option) const {
+  static const std::vector<std::string> none;
+  auto it = options.find(option);
+  return it == options.end() ? none : it->second;
+}
+
+host::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::string_view> arguments) {
+  Invocation invocation;
+  bool only_positionals = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (only_positionals || !LooksLikeOption(argument)) {
+      invocation.positionals.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      only_positionals = true;
+      continue;
+    }
+    std::string_view name = argument;
+    std::optional<std::string_view> inline_value;
+    if (const size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      inline_value = argument.substr(equals + 1);
+    }
+    const OptionSpec* option = FindOption(verb, name);
+    if (!option) return host::Error{Prefix(verb) + "unknown option '" + std::string(name) + "'"};
+    std::vector<std::string>& values = invocation.options[std::string(option->name)];
+    if (!values.empty() && !option->repeatable) {
+      return host::Error{Prefix(verb) + "option '" + std::string(option->name) + "' given twice"};
+    }
+    if (option->value_name.empty()) {
+      if (inline_value) return host::Error{Prefix(verb) + "option '" + std::string(name) + "' takes no value"};
+      values.emplace_back();
+    } else if (inline_value) {
+      values.emplace_back(*inline_value);
+    } else if (i + 1 < arguments.size()) {
+      values.emplace_back(arguments[++i]);
+    } else {
+      return host::Error{Prefix(verb) + "option '" + std::string(name) + "' needs a value (" +
+                         std::string(option->value_name) + ")"};
+    }
+  }
+  if (invocation.Has(kHelpOption.name)) return invocation;
+  const size_t count = invocation.positionals.size();
+  if (count < verb.min_positionals || count > verb.max_positionals) {
+    return host::Error{Prefix(verb) + "expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
+                       (count == 1 ? " argument" : " arguments") + " (see 'gaugehost " + std::string(verb.name) +
+                       " --help')"};
+  }
+  return invocation;
+}
+
+std::string ToolHelp() {
+  std::ostringstream text;
+  text << "usage: gaugehost VERB [ARGUMENTS]\n"
+          "Loads gauge modules into an emulated panel host to inspect, check and render them.\n\n"
+          "verbs:\n";
+  for (const Verb& verb : Verbs()) {
+    text << "  " << verb.name << std::string(10 - std::min<size_t>(verb.name.size(), 9), ' ') << verb.summary << "\n";
+  }
+  text << "\n  --help     show this text; 'gaugehost VERB --help' shows a verb's\n"
+          "  --version  show the version\n\n"
+          "exit status: 0 done, 1 check found faults, 2 bad usage or unusable input\n";
+  return text.str();
+}
+
+std::string VerbHelp(const Verb& verb) {
+  std::ostringstream text;
+  text << "usage: gaugehost " << verb.name << " " << verb.arguments << "\n" << verb.description << "\n";
+  std::vector<OptionSpec> options = verb.options;
+  options.push_back(kHelpOption);
+  text << "\noptions:\n";
+  for (const OptionSpec& option : options) {
+    std::ostringstream left;
+    left << "  " << option.name;
+    if (!option.short_name.empty()) left << ", " << option.short_name;
+    if (!option.value_name.empty()) left << " " << option.value_name;
+    const std::string column = left.str();
+    text << column << std::string(column.size() < 26 ? 26 - column.size() : 2, ' ') << option.help
+         << (option.repeatable ? " (may be repeated)" : "") << "\n";
+  }
+  return text.str();
+}
+
+int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.empty()) {
+    err << "gaugehost: no verb given (see 'gaugehost --help')\n";
+    return kExitUnusable;
+  }
+  const std::string_view first = arguments[0];
+  if (first == "--help" || first == "-h") {
+    out << ToolHelp();
+    return kExitOk;
+  }
+  if (first == "--version") {
+    out << kVersion << "\n";
+    return kExitOk;
+  }
+  const Verb* verb = FindVerb(first);
+  if (!verb) {
+    err << "gaugehost: unknown " << (LooksLikeOption(first) ? "option" : "verb") << " '" << first
+        << "' (see 'gaugehost --help')\n";
+    return kExitUnusable;
+  }
+  auto invocation = ParseArguments(*verb, arguments.subspan(1));
+  if (!invocation) {
+    err << invocation.error().message << "\n";
+    return kExitUnusable;
+  }
+  if (invocation->Has(kHelpOption.name)) {
+    out << VerbHelp(*verb);
+    return kExitOk;
+  }
+  return verb->run(*invocation, out, err);
+}
+
+}  // namespace gaugehost

@@ -1,0 +1,8 @@
+// The verbs of gaugehost, one file each.
+#pragma once
+
+#include "tools/gaugehost/command_line.h"
+
+namespace gaugehost {
+
+}  // namespace gaugehost
