@@ -1,0 +1,79 @@
+#include "host/panel/mouse_areas.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/hex.h"
+
+namespace host {
+
+namespace {
+
+bool IsWholeGauge(const Box& box) { return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0; }
+
+bool Holds(const Box& box, int32_t x, int32_t y) {
+  return x >= box.x && y >= box.y && int64_t{x} < int64_t{box.x} + box.width && int64_t{y} < int64_t{box.y} + box.height;
+}
+
+std::string Entry(size_t index) { return "mouse area entry " + std::to_string(index); }
+
+const Area* Innermost(const std::vector<Area>& areas, int32_t x, int32_t y) {
+  for (const Area& area : areas) {
+    if (!Holds(area.box, x, y)) continue;
+    const Area* inner = Innermost(area.inner, x, y);
+    return inner ? inner : &area;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
+                                     int32_t dial_height) {
+  MouseAreaList list;
+  // Where the next area goes, and the areas still open. The pointers stay
+  // valid: a vector only grows while none of its areas is open.
+  std::vector<std::vector<Area>*> open = {&list.areas};
+  std::vector<Area*> opened;
+  for (size_t index = 0; index < kMaxMouseAreaEntries; ++index) {
+    const uint32_t at = address + static_cast<uint32_t>(index * sizeof(MouseArea));
+    auto bytes = emulator.Read(at, sizeof(MouseArea));
+    if (!bytes) return Error{Entry(index) + " at " + HexWord(at) + " cannot be read (" + bytes.error().message + ")"};
+    MouseArea entry;
+    std::memcpy(&entry, bytes->data(), sizeof entry);
+    list.entries.push_back(entry);
+    switch (entry.area_type) {
+      case AreaType::open: {
+        const Box box = IsWholeGauge(entry.box) ? Box{0, 0, dial_width, dial_height} : entry.box;
+        open.back()->push_back({index, entry, box, {}});
+        opened.push_back(&open.back()->back());
+        open.push_back(&opened.back()->inner);
+        break;
+      }
+      case AreaType::close:
+        if (opened.empty()) return Error{Entry(index) + " closes an area when none is open"};
+        opened.pop_back();
+        open.pop_back();
+        break;
+      case AreaType::end:
+        if (!opened.empty()) {
+          return Error{Entry(index) + " ends the list while the area opened by entry " +
+                       std::to_string(opened.back()->entry) + " is still open"};
+        }
+        return list;
+      default:
+        return Error{Entry(index) + " has area_type " + std::to_string(static_cast<uint32_t>(entry.area_type)) +
+                     ", not 1 (open), 3 (close) or 0 (end)"};
+    }
+  }
+  return Error{"the mouse area list at " + HexWord(address) + " has no end entry within " +
+               std::to_string(kMaxMouseAreaEntries) + " entries"};
+}
+
+std::optional<uint32_t> TooltipAt(const MouseAreaList& list, int32_t x, int32_t y) {
+  const Area* area = Innermost(list.areas, x, y);
+  if (!area) return std::nullopt;
+  return area->opening.help_id;
+}
+
+}  // namespace host

@@ -1,0 +1,43 @@
+// A gauge's mouse area list as the host reads it: opening and closing
+// entries nest like brackets into a tree of areas, each with a box in dial
+// pixels and a tooltip, and the host answers which tooltip lies under a point.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "framework/failures_mouse.h"
+#include "host/emu/emulator.h"
+#include "host/result.h"
+
+namespace host {
+
+struct Area {
+  size_t entry;  // index of the opening entry in the list
+  MouseArea opening;
+  Box box;  // in dial pixels; an all-zero box stands for the whole dial
+  std::vector<Area> inner;
+};
+
+struct MouseAreaList {
+  std::vector<MouseArea> entries;  // as stored, the end entry included
+  std::vector<Area> areas;         // the outermost areas, in list order
+};
+
+// The most entries a list may have before the reader gives up looking for
+// its end.
+inline constexpr size_t kMaxMouseAreaEntries = 256;
+
+// Reads the list at `address` up to its end entry. A list without an end, a
+// closing entry with nothing open, an area still open at the end, or an
+// entry of another type is an error naming the entry. `dial_width` and
+// `dial_height` give the whole-gauge box.
+Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
+                                     int32_t dial_height);
+
+// The tooltip of the innermost area that holds the point, or nothing when no
+// area does. An area whose help_id is 0 shows no tooltip: the result is 0.
+std::optional<uint32_t> TooltipAt(const MouseAreaList& list, int32_t x, int32_t y);
+
+}  // namespace host
