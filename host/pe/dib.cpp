@@ -28,7 +28,8 @@ DibHeader ReadHeader(std::span<const uint8_t> header) {
 
 Status CheckFormat(const DibHeader& header) {
   if (header.size != kHeaderSize) {
-    return Error{"bitmap: unsupported header size " + std::to_string(header.size) + " (only the 40-byte BITMAPINFOHEADER)"};
+    return Error{"bitmap: unsupported header size " + std::to_string(header.size) +
+                 " (only the 40-byte BITMAPINFOHEADER)"};
   }
   if (header.planes != 1) return Error{"bitmap: planes " + std::to_string(header.planes) + " is not 1"};
   if (header.bit_count != kSupportedBitCount) {

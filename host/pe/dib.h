@@ -21,7 +21,7 @@ struct DibHeader {
   uint32_t image_size = 0;  // bytes of pixels; 0 is allowed for uncompressed data
   int32_t x_pixels_per_metre = 0;
   int32_t y_pixels_per_metre = 0;
-  uint32_t colours_used = 0;  // 0: 2^bit_count
+  uint32_t colours_used = 0;       // 0: 2^bit_count
   uint32_t colours_important = 0;  // 0: all
 };
 

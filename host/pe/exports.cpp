@@ -36,7 +36,8 @@ Result<ExportTables> ReadTables(std::span<const uint8_t> image, DataDirectory di
 Result<Export> ReadEntry(std::span<const uint8_t> image, DataDirectory directory, const ExportTables& tables,
                          ReadBudget& budget, uint32_t index, std::string name) {
   const std::string label = "export " + (name.empty() ? "ordinal index " + std::to_string(index) : name);
-  Export entry{.name = std::move(name), .ordinal = tables.ordinal_base + index, .rva = LoadU32(tables.addresses, 4 * index)};
+  Export entry{
+      .name = std::move(name), .ordinal = tables.ordinal_base + index, .rva = LoadU32(tables.addresses, 4 * index)};
   if (auto status = budget.Spend(4); !status) return status.error();
   if (entry.rva >= image.size()) {
     return Error{label + ": address " + Hex(entry.rva) + " lies outside the image (" + Hex(image.size()) + " bytes)"};
@@ -54,7 +55,8 @@ Status AppendNamedExports(std::span<const uint8_t> image, DataDirectory director
                           ReadBudget& budget, std::vector<bool>& named, std::vector<Export>& exports) {
   const size_t function_count = tables.addresses.size() / 4;
   for (size_t i = 0; i < tables.name_pointers.size() / 4; ++i) {
-    auto name = ReadCString(image, LoadU32(tables.name_pointers, 4 * i), "export name " + std::to_string(i), "the image");
+    auto name =
+        ReadCString(image, LoadU32(tables.name_pointers, 4 * i), "export name " + std::to_string(i), "the image");
     if (!name) return name.error();
     // The name's pointer, its ordinal index and its text.
     if (auto status = budget.Spend(4 + 2 + name->size() + 1); !status) return status;
@@ -91,8 +93,10 @@ Result<std::vector<Export>> ReadExports(std::span<const uint8_t> image, DataDire
   if (!tables) return tables.error();
   ReadBudget budget("export directory", file_size);
   std::vector<bool> named(tables->addresses.size() / 4);
-  if (auto status = AppendNamedExports(image, directory, *tables, budget, named, exports); !status) return status.error();
-  if (auto status = AppendUnnamedExports(image, directory, *tables, budget, named, exports); !status) return status.error();
+  if (auto status = AppendNamedExports(image, directory, *tables, budget, named, exports); !status)
+    return status.error();
+  if (auto status = AppendUnnamedExports(image, directory, *tables, budget, named, exports); !status)
+    return status.error();
   return exports;
 }
 

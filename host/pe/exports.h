@@ -15,7 +15,7 @@ namespace host {
 struct Export {
   std::string name;  // empty for an export by ordinal only
   uint32_t ordinal = 0;
-  uint32_t rva = 0;  // the export's address; for a forwarder, that of its text
+  uint32_t rva = 0;                      // the export's address; for a forwarder, that of its text
   std::optional<std::string> forwarder;  // "OTHER.Name" when the export lives in another module
 };
 

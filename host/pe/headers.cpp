@@ -124,9 +124,8 @@ Status CheckAddressesInsideImage(const PeHeaders& headers) {
     const DataDirectory& directory = headers.directories[i];
     if (i == pe::kCertificateDirectory || !directory.present()) continue;
     if (!FitsInside(directory.rva, directory.size, headers.size_of_image)) {
-      return Error{"data directory " + std::to_string(i) + " (" + DirectoryName(i) + ") " + Hex(directory.rva) +
-                   "+" + Hex(directory.size) + " runs past the end of the image (" + Hex(headers.size_of_image) +
-                   " bytes)"};
+      return Error{"data directory " + std::to_string(i) + " (" + DirectoryName(i) + ") " + Hex(directory.rva) + "+" +
+                   Hex(directory.size) + " runs past the end of the image (" + Hex(headers.size_of_image) + " bytes)"};
     }
   }
   return Ok();
@@ -176,9 +175,23 @@ Result<PeHeaders> ParseHeaders(std::span<const uint8_t> file) {
 
 std::string DirectoryName(size_t index) {
   static constexpr const char* kNames[pe::kMaxDataDirectories] = {
-      "exports",          "imports",      "resources",  "exceptions",   "certificates",        "base relocations",
-      "debug",            "architecture", "global pointer", "thread-local storage", "load configuration",
-      "bound imports",    "import address table", "delay imports", "runtime header", "reserved"};
+      "exports",
+      "imports",
+      "resources",
+      "exceptions",
+      "certificates",
+      "base relocations",
+      "debug",
+      "architecture",
+      "global pointer",
+      "thread-local storage",
+      "load configuration",
+      "bound imports",
+      "import address table",
+      "delay imports",
+      "runtime header",
+      "reserved",
+  };
   return index < pe::kMaxDataDirectories ? kNames[index] : "directory " + std::to_string(index);
 }
 

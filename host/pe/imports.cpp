@@ -27,7 +27,8 @@ Result<ImportedFunction> ReadFunction(std::span<const uint8_t> image, uint32_t e
 Status ReadFunctions(std::span<const uint8_t> image, uint32_t table, ReadBudget& budget, ImportedModule& module) {
   const std::string label = "import " + module.name;
   for (uint64_t offset = table;; offset += 4) {
-    auto entry = Slice(image, offset, 4, label + ": lookup table from " + Hex(table) + " has no end; entry", "the image");
+    auto entry =
+        Slice(image, offset, 4, label + ": lookup table from " + Hex(table) + " has no end; entry", "the image");
     if (!entry) return entry.error();
     if (auto status = budget.Spend(4); !status) return status;
     const uint32_t value = LoadU32(*entry, 0);
@@ -40,7 +41,8 @@ Status ReadFunctions(std::span<const uint8_t> image, uint32_t table, ReadBudget&
 
 Result<ImportedModule> ReadModule(std::span<const uint8_t> image, std::span<const uint8_t> descriptor, size_t index,
                                   ReadBudget& budget) {
-  auto name = ReadCString(image, LoadU32(descriptor, 12), "import " + std::to_string(index) + ": module name", "the image");
+  auto name =
+      ReadCString(image, LoadU32(descriptor, 12), "import " + std::to_string(index) + ": module name", "the image");
   if (!name) return name.error();
   if (auto status = budget.Spend(name->size() + 1); !status) return status.error();
   ImportedModule module{.name = std::move(*name)};

@@ -73,7 +73,8 @@ Result<std::vector<uint8_t>> PeImage::Map(uint32_t base) const {
   }
   const uint32_t delta = base - headers_.preferred_base;
   if (delta != 0 && (headers_.characteristics & pe::kFileRelocsStripped)) {
-    return Error{"base " + Hex(base) + ": the file's relocations are stripped, so it loads only at its preferred base " +
+    return Error{"base " + Hex(base) +
+                 ": the file's relocations are stripped, so it loads only at its preferred base " +
                  Hex(headers_.preferred_base)};
   }
   std::vector<uint8_t> mapped = image_;

@@ -13,8 +13,8 @@ std::string BlockLabel(size_t index, uint64_t offset) {
 
 // The checked bytes of the block at `offset` of the directory.
 Result<std::span<const uint8_t>> ReadBlock(std::span<const uint8_t> directory, size_t index, uint64_t offset) {
-  auto header = Slice(directory, offset, pe::kRelocationBlockHeaderSize, BlockLabel(index, offset) + ": header",
-                      "the directory");
+  auto header =
+      Slice(directory, offset, pe::kRelocationBlockHeaderSize, BlockLabel(index, offset) + ": header", "the directory");
   if (!header) return header.error();
   const uint32_t size = LoadU32(*header, 4);
   if (size < pe::kRelocationBlockHeaderSize || size % 4 != 0) {

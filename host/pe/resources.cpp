@@ -46,7 +46,8 @@ Result<ResourceKey> ReadNameKey(Walk& walk, uint32_t offset, const std::string& 
 Result<DirectoryEntry> ReadEntry(Walk& walk, std::span<const uint8_t> entry, const std::string& label) {
   const uint32_t name = LoadU32(entry, 0);
   const uint32_t target = LoadU32(entry, 4);
-  DirectoryEntry result{.key = ResourceKey(name), .is_directory = (target & kHighBit) != 0, .target = target & ~kHighBit};
+  DirectoryEntry result{
+      .key = ResourceKey(name), .is_directory = (target & kHighBit) != 0, .target = target & ~kHighBit};
   if (name & kHighBit) {
     auto key = ReadNameKey(walk, name & ~kHighBit, label);
     if (!key) return key.error();
@@ -77,7 +78,8 @@ Result<std::vector<DirectoryEntry>> ReadDirectory(Walk& walk, uint32_t offset, c
 // this entry would make the walk go round for ever.
 Status CheckNoLoop(const DirectoryEntry& entry, std::span<const uint32_t> path, const std::string& label) {
   if (entry.is_directory && std::find(path.begin(), path.end(), entry.target) != path.end()) {
-    return Error{label + ": directory at " + Hex(entry.target) + " is already on the path from the root; the tree loops"};
+    return Error{label + ": directory at " + Hex(entry.target) +
+                 " is already on the path from the root; the tree loops"};
   }
   return Ok();
 }
@@ -91,12 +93,16 @@ Status CheckDirectory(const DirectoryEntry& entry, std::span<const uint32_t> pat
 Status ReadLeaf(Walk& walk, const DirectoryEntry& entry, const ResourceKey& type, const ResourceKey& name,
                 const std::string& label) {
   if (entry.key.is_name()) return Error{label + ": a language is named, not numbered"};
-  auto data_entry = Slice(walk.image, uint64_t{walk.tree_rva} + entry.target, kDataEntrySize, label + ": data entry",
-                          "the image");
+  auto data_entry =
+      Slice(walk.image, uint64_t{walk.tree_rva} + entry.target, kDataEntrySize, label + ": data entry", "the image");
   if (!data_entry) return data_entry.error();
   if (auto status = walk.budget.Spend(kDataEntrySize); !status) return status;
-  const Resource resource{.type = type, .name = name, .language = entry.key.id(), .code_page = LoadU32(*data_entry, 8),
-                          .data_rva = LoadU32(*data_entry, 0), .size = LoadU32(*data_entry, 4)};
+  const Resource resource{.type = type,
+                          .name = name,
+                          .language = entry.key.id(),
+                          .code_page = LoadU32(*data_entry, 8),
+                          .data_rva = LoadU32(*data_entry, 0),
+                          .size = LoadU32(*data_entry, 4)};
   if (auto data = Slice(walk.image, resource.data_rva, resource.size, label + ": data", "the image"); !data) {
     return data.error();
   }
@@ -135,7 +141,8 @@ Status ReadNames(Walk& walk, const DirectoryEntry& type, const std::string& labe
 Result<std::vector<Resource>> ReadResources(std::span<const uint8_t> image, DataDirectory directory,
                                             uint64_t file_size) {
   if (!directory.present()) return std::vector<Resource>{};
-  Walk walk{.image = image, .tree_rva = directory.rva, .budget = ReadBudget("resource tree", file_size), .resources = {}};
+  Walk walk{
+      .image = image, .tree_rva = directory.rva, .budget = ReadBudget("resource tree", file_size), .resources = {}};
   auto types = ReadDirectory(walk, 0, "resource root");
   if (!types) return types.error();
   const uint32_t path[] = {0};

@@ -30,7 +30,8 @@ void AppendUtf8(std::string& text, uint32_t code_point) {
 
 Result<std::string> Utf16ToUtf8(std::span<const uint8_t> units, std::string_view what) {
   if (units.size() % 2 != 0) {
-    return Error{std::string(what) + ": " + std::to_string(units.size()) + " bytes is not a whole number of UTF-16 units"};
+    return Error{std::string(what) + ": " + std::to_string(units.size()) +
+                 " bytes is not a whole number of UTF-16 units"};
   }
   const size_t count = units.size() / 2;
   std::string text;

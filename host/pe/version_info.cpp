@@ -17,7 +17,7 @@ Result<FixedFileInfo> ReadFixedFileInfo(const VersionNode& root) {
                  Hex(kFixedFileInfoSize)};
   }
   const auto field = [&](size_t index) { return LoadU32(root.value, 4 * index); };
-  const FixedFileInfo fixed{field(0), field(1), field(2), field(3), field(4), field(5), field(6),
+  const FixedFileInfo fixed{field(0), field(1), field(2), field(3),  field(4),  field(5), field(6),
                             field(7), field(8), field(9), field(10), field(11), field(12)};
   if (fixed.signature != kFixedFileInfoSignature) {
     return Error{Label(root) + ": fixed file information signature " + Hex(fixed.signature) + " is not 0xfeef04bd"};

@@ -36,7 +36,7 @@ struct VersionString {
 };
 
 struct StringTable {
-  std::string key;  // language and code page in hex, e.g. "040904b0"
+  std::string key;                     // language and code page in hex, e.g. "040904b0"
   std::vector<VersionString> strings;  // in stored order
 };
 

@@ -41,7 +41,8 @@ Result<VersionNode> ReadVersionNode(std::span<const uint8_t> block, uint64_t off
   if (!key) return key.error();
   node.key = std::move(*key);
 
-  if (node.type > 1) return Error{Label(offset) + " \"" + node.key + "\": type " + std::to_string(node.type) + " is neither 0 nor 1"};
+  if (node.type > 1)
+    return Error{Label(offset) + " \"" + node.key + "\": type " + std::to_string(node.type) + " is neither 0 nor 1"};
   const uint64_t value_size = uint64_t{LoadU16(*bytes, 2)} * (node.type == 1 ? 2 : 1);
   const uint64_t value_offset = AlignTo4(offset + kHeaderSize + *key_size + 2);
   if (value_size != 0 && !FitsInside(value_offset, value_size, node.end)) {

@@ -56,23 +56,25 @@ Node String(std::u16string key, std::u16string_view value) {
 
 std::vector<uint8_t> FixedFileInfoBytes() {
   std::vector<uint8_t> bytes;
-  for (uint32_t field : {0xFEEF04BDu, 0x00010000u, 0x00010002u, 3u, 0x00040005u, 6u, 0x3Fu, 0u, 0x00010004u, 2u, 0u, 7u, 8u}) {
+  for (uint32_t field :
+       {0xFEEF04BDu, 0x00010000u, 0x00010002u, 3u, 0x00040005u, 6u, 0x3Fu, 0u, 0x00010004u, 2u, 0u, 7u, 8u}) {
     AppendU32(bytes, field);
   }
   return bytes;
 }
 
 std::vector<uint8_t> VersionBlock() {
-  return Serialize(
-      {.key = u"VS_VERSION_INFO",
-       .type = 0,
-       .value = FixedFileInfoBytes(),
-       .children = {{.key = u"StringFileInfo",
-                     .children = {{.key = u"040904b0",
-                                   .children = {String(u"Comments", u""), String(u"CompanyName", u"Maker"),
-                                                String(u"ProductName", u"Gauge 90\u00b0 \U0001F6E9")}}}},
-                    {.key = u"VarFileInfo",
-                     .children = {{.key = u"Translation", .type = 0, .value = {0x09, 0x04, 0xB0, 0x04, 0x07, 0x04, 0xE4, 0x04}}}}}});
+  return Serialize({.key = u"VS_VERSION_INFO",
+                    .type = 0,
+                    .value = FixedFileInfoBytes(),
+                    .children = {{.key = u"StringFileInfo",
+                                  .children = {{.key = u"040904b0",
+                                                .children = {String(u"Comments", u""), String(u"CompanyName", u"Maker"),
+                                                             String(u"ProductName", u"Gauge 90\u00b0 \U0001F6E9")}}}},
+                                 {.key = u"VarFileInfo",
+                                  .children = {{.key = u"Translation",
+                                                .type = 0,
+                                                .value = {0x09, 0x04, 0xB0, 0x04, 0x07, 0x04, 0xE4, 0x04}}}}}});
 }
 
 // Where the node with that key starts in a block.
@@ -86,7 +88,8 @@ size_t NodeAt(const std::vector<uint8_t>& block, std::u16string_view key) {
 TEST(VersionInfo, ReadsFixedInformationStringsInStoredOrderAndTranslations) {
   auto info = ParseVersionInfo(VersionBlock());
   ASSERT_TRUE(info.ok()) << info.error().message;
-  EXPECT_EQ(info->fixed, (FixedFileInfo{0xFEEF04BD, 0x00010000, 0x00010002, 3, 0x00040005, 6, 0x3F, 0, 0x00010004, 2, 0, 7, 8}));
+  EXPECT_EQ(info->fixed,
+            (FixedFileInfo{0xFEEF04BD, 0x00010000, 0x00010002, 3, 0x00040005, 6, 0x3F, 0, 0x00010004, 2, 0, 7, 8}));
   ASSERT_EQ(info->string_tables.size(), 1u);
   EXPECT_EQ(info->string_tables[0].key, "040904b0");
   const auto& strings = info->string_tables[0].strings;
@@ -129,7 +132,8 @@ TEST(VersionInfo, RefusesLengthsThatLieAndStrangeNodesNamingWhere) {
        "node at 0xb0 \"CompanyName\": value 0xd0+0x200 runs past the end of the node at 0xdc"},
       {"half a translation", [](auto& b) { PutU16(b, NodeAt(b, u"Translation") + 2, 6); },
        "\"Translation\" at 0x138: value of 0x6 bytes is not whole language and code page pairs"},
-      {"unknown block", [](auto& b) { b[NodeAt(b, u"VarFileInfo") + 6] = 'W'; }, "\"WarFileInfo\" at 0x118: unknown block"},
+      {"unknown block", [](auto& b) { b[NodeAt(b, u"VarFileInfo") + 6] = 'W'; },
+       "\"WarFileInfo\" at 0x118: unknown block"},
       {"unknown type", [](auto& b) { PutU16(b, NodeAt(b, u"CompanyName") + 4, 2); },
        "\"CompanyName\": type 2 is neither 0 nor 1"},
       {"lone surrogate", [](auto& b) { PutU16(b, NodeAt(b, u"CompanyName") + 32, 0xD800); },
