@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/pe/hex.h"
+#include "host/hex.h"
 #include "host/result.h"
 
 namespace host {

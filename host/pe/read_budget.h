@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/pe/hex.h"
+#include "host/hex.h"
 #include "host/result.h"
 
 namespace host {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/pe/hex.h"
+#include "host/hex.h"
 
 namespace host {
 
