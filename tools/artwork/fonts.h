@@ -1,40 +1,14 @@
-// The typefaces that the lettering uses, loaded from their font files.
-//
-// Fonts come from fixed files, not from the machine's font configuration,
-// and are drawn without hinting in greyscale, so the lettering comes out the
-// same on every machine that has the same files.
+// The lettering's typefaces come from the font loader that the tools share;
+// the artwork names them in its own namespace.
 #pragma once
 
-#include <cairo.h>
-
-#include <array>
-#include <filesystem>
-#include <memory>
-
-#include "host/result.h"
+#include "support/fonts.h"
 
 namespace artwork {
 
-enum class Typeface { sans, sans_bold, serif, serif_bold };
-
-inline const std::filesystem::path kDefaultFontDirectory = "/usr/share/fonts/truetype/dejavu";
-
-class Fonts {
- public:
-  // Fails with a message naming the font file that could not be read.
-  static host::Result<Fonts> Load(const std::filesystem::path& directory);
-
-  cairo_font_face_t* Face(Typeface typeface) const { return faces_[static_cast<size_t>(typeface)].get(); }
-
- private:
-  using FacePtr = std::shared_ptr<cairo_font_face_t>;
-  explicit Fonts(std::array<FacePtr, 4> faces) : faces_(std::move(faces)) {}
-
-  std::array<FacePtr, 4> faces_;
-};
-
-// Selects `typeface` at `size` pixels (the em square) with the rendering
-// options that keep lettering machine-independent.
-void UseFont(cairo_t* cr, const Fonts& fonts, Typeface typeface, double size);
+using support::Fonts;
+using support::kDefaultFontDirectory;
+using support::Typeface;
+using support::UseFont;
 
 }  // namespace artwork
