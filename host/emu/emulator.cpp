@@ -5,6 +5,7 @@
 #include <unicorn/unicorn.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -24,8 +25,10 @@ struct Emulator::Trap {
 // What one call has done so far.
 struct Emulator::RunState {
   const CallOptions* options;
+  std::chrono::steady_clock::time_point deadline;
   uint64_t blocks = 0;
   uint64_t instructions = 0;
+  bool timed_out = false;
   std::optional<std::string> error;
 };
 
@@ -127,6 +130,7 @@ Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std
     return UnicornError("cannot map " + name + " at " + HexWord(address) + " (" + HexWord(size) + " bytes)", error);
   }
   regions_.push_back({address, uint64_t{address} + size, std::move(name)});
+  MarkExecutable(address, uint64_t{address} + size, protection.execute);
   return Ok();
 }
 
@@ -134,6 +138,7 @@ Status Emulator::Protect(uint32_t address, uint32_t size, Protection protection)
   if (uc_err error = uc_mem_protect(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
     return UnicornError("cannot protect " + HexWord(address) + " (" + HexWord(size) + " bytes)", error);
   }
+  MarkExecutable(address, uint64_t{address} + size, protection.execute);
   return Ok();
 }
 
@@ -141,9 +146,33 @@ Status Emulator::Write(uint32_t address, std::span<const uint8_t> bytes) {
   if (uc_err error = uc_mem_write(uc_, address, bytes.data(), bytes.size()); error != UC_ERR_OK) {
     return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + HexWord(address), error);
   }
-  // Code translated from the old bytes must not run again.
-  uc_ctl_remove_cache(uc_, uint64_t{address}, uint64_t{address} + bytes.size());
+  // Code translated from the old bytes must not run again. Dropping
+  // translations is slow, so data writes (readings, arguments) skip it.
+  if (HoldsCode(address, uint64_t{address} + bytes.size())) {
+    uc_ctl_remove_cache(uc_, uint64_t{address}, uint64_t{address} + bytes.size());
+  }
   return Ok();
+}
+
+void Emulator::MarkExecutable(uint32_t begin, uint64_t end, bool executable) {
+  std::vector<std::pair<uint32_t, uint64_t>> kept;
+  for (const auto& [from, to] : executable_) {
+    if (to <= begin || from >= end) {
+      kept.push_back({from, to});
+      continue;
+    }
+    if (from < begin) kept.push_back({from, begin});
+    if (to > end) kept.push_back({static_cast<uint32_t>(end), to});
+  }
+  if (executable) kept.push_back({begin, end});
+  executable_ = std::move(kept);
+}
+
+bool Emulator::HoldsCode(uint32_t begin, uint64_t end) const {
+  for (const auto& [from, to] : executable_) {
+    if (begin < to && from < end) return true;
+  }
+  return false;
 }
 
 Status Emulator::WriteWord(uint32_t address, uint32_t word) {
@@ -236,12 +265,16 @@ Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> ar
                                   const CallOptions& options) {
   uint32_t stack_pointer = 0;
   if (auto status = Prepare(arguments, options, stack_pointer); !status) return status.error();
-  run_ = std::make_unique<RunState>(RunState{.options = &options});
+  run_ = std::make_unique<RunState>(RunState{
+      .options = &options,
+      .deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(options.timeout_us)});
   uc_hook counter = 0;
   if (options.count_instructions) {
     uc_hook_add(uc_, &counter, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnInstruction), this, 1, 0);
   }
-  const uc_err error = uc_emu_start(uc_, address, kReturnTrap, options.timeout_us, 0);
+  // No time-out here: the emulator would start a timer thread for every
+  // call. The block hook watches the clock instead.
+  const uc_err error = uc_emu_start(uc_, address, kReturnTrap, 0, 0);
   if (counter) uc_hook_del(uc_, counter);
 
   const uint32_t where = ReadRegister(uc_, UC_X86_REG_EIP);
@@ -289,8 +322,14 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
 }
 
 void Emulator::OnBlock(uc_struct* uc, uint64_t, uint32_t, void* self) {
+  constexpr uint64_t kBlocksBetweenClockReadings = 4096;
   auto& run = *static_cast<Emulator*>(self)->run_;
-  if (++run.blocks > run.options->max_blocks) uc_emu_stop(uc);
+  if (++run.blocks > run.options->max_blocks) {
+    uc_emu_stop(uc);
+  } else if (run.blocks % kBlocksBetweenClockReadings == 0 && std::chrono::steady_clock::now() > run.deadline) {
+    run.timed_out = true;
+    uc_emu_stop(uc);
+  }
 }
 
 void Emulator::OnInstruction(uc_struct*, uint64_t, uint32_t, void* self) {

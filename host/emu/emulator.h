@@ -127,8 +127,14 @@ class Emulator {
   static bool OnInvalidInstruction(uc_struct* uc, void* self);
   static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
 
+  // Marks [begin, end) executable or not, so that Write knows when code it
+  // overwrites may have been translated already.
+  void MarkExecutable(uint32_t begin, uint64_t end, bool executable);
+  bool HoldsCode(uint32_t begin, uint64_t end) const;
+
   uc_struct* uc_;
   std::vector<Region> regions_;
+  std::vector<std::pair<uint32_t, uint64_t>> executable_;  // [begin, end) ranges
   std::vector<Trap> traps_;
   std::unique_ptr<RunState> run_;
   std::vector<MemoryWrite> writes_;
