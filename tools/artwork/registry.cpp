@@ -11,6 +11,9 @@ constexpr BmpInfoFields kEngineTemperatureDialFields = {.pixels_per_metre = 3780
 
 constexpr Picture kPictures[] = {
     {"gauges/engine/engtemp/dial.bmp", DrawEngineTemperatureDial, kEngineTemperatureDialFields},
+    {"gauges/engine/oilpress/dial.bmp", DrawOilPressureDial, {}},
+    {"gauges/engine/rpm/dial.bmp", DrawEngineRpmDial, {}},
+    {"gauges/engine/ctrfuel/dial.bmp", DrawCentreTankFuelDial, {}},
     {"gauges/needles/needle_112x17.bmp", DrawNeedle112x17, {}},
     {"gauges/needles/needle_107x23.bmp", DrawNeedle107x23, {}},
     {"gauges/needles/needle_94x12.bmp", DrawNeedle94x12, {}},

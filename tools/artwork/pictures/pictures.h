@@ -7,6 +7,9 @@
 namespace artwork {
 
 IndexedImage DrawEngineTemperatureDial(const Fonts& fonts);
+IndexedImage DrawOilPressureDial(const Fonts& fonts);
+IndexedImage DrawEngineRpmDial(const Fonts& fonts);
+IndexedImage DrawCentreTankFuelDial(const Fonts& fonts);
 IndexedImage DrawNeedle112x17(const Fonts& fonts);
 IndexedImage DrawNeedle107x23(const Fonts& fonts);
 IndexedImage DrawNeedle94x12(const Fonts& fonts);
