@@ -17,6 +17,9 @@ constexpr Picture kPictures[] = {
     {"gauges/needles/needle_112x17.bmp", DrawNeedle112x17, {}},
     {"gauges/needles/needle_107x23.bmp", DrawNeedle107x23, {}},
     {"gauges/needles/needle_94x12.bmp", DrawNeedle94x12, {}},
+    {"gauges/flight/compass/housing.bmp", DrawCompassHousing, {}},
+    {"gauges/flight/compass/card.bmp", DrawCompassCard, {}},
+    {"gauges/flight/compass/frame.bmp", DrawCompassFrame, {}},
 };
 
 }  // namespace

@@ -13,5 +13,8 @@ IndexedImage DrawCentreTankFuelDial(const Fonts& fonts);
 IndexedImage DrawNeedle112x17(const Fonts& fonts);
 IndexedImage DrawNeedle107x23(const Fonts& fonts);
 IndexedImage DrawNeedle94x12(const Fonts& fonts);
+IndexedImage DrawCompassHousing(const Fonts& fonts);
+IndexedImage DrawCompassCard(const Fonts& fonts);
+IndexedImage DrawCompassFrame(const Fonts& fonts);
 
 }  // namespace artwork
