@@ -1,5 +1,7 @@
 #include "host/emu/emulator.h"
 
+#include "host/emu/privileged_instruction.h"
+#include "host/emu/user_mode.h"
 #include "host/hex.h"
 
 #include <unicorn/unicorn.h>
@@ -19,6 +21,7 @@ struct Emulator::Region {
 
 struct Emulator::Trap {
   std::string name;
+  uint32_t argument_count;
   TrapHandler handler;
 };
 
@@ -96,7 +99,10 @@ void TrapFrame::Fail(std::string message) {
 
 Emulator::Emulator(uc_struct* uc) : uc_(uc) {}
 
-Emulator::~Emulator() { uc_close(uc_); }
+Emulator::~Emulator() {
+  if (user_mode_) uc_context_free(user_mode_);
+  uc_close(uc_);
+}
 
 Result<std::unique_ptr<Emulator>> Emulator::Create() {
   uc_engine* uc = nullptr;
@@ -108,9 +114,12 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
            emulator->Map(kStackBase, kStackSize, {.read = true, .write = true}, "stack"),
            emulator->Map(kTrapBase, kTrapPageSize, {.read = true, .execute = true}, "host routines"),
            emulator->Map(kHostDataBase, kHostDataSize, {.read = true}, "host data"),
+           emulator->Map(kDescriptorTableBase, kDescriptorTableSize, {.read = true, .execute = true},
+                         "the host's descriptor table"),
        }) {
     if (!status) return status.error();
   }
+  if (auto status = emulator->SetUpUserMode(); !status) return status.error();
   emulator->AddTrap("return to host", 0, [](TrapFrame&) {});
 
   uc_hook hook;
@@ -122,7 +131,26 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
   uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Emulator::OnInterrupt), self, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidInstruction), self, 1,
               0);
+  // Port input and output bypass the emulator's privilege check; stop them here.
+  uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Emulator::OnPortInput), self, 1, 0, UC_X86_INS_IN);
+  uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Emulator::OnPortOutput), self, 1, 0, UC_X86_INS_OUT);
   return emulator;
+}
+
+// Module code runs at privilege level 3, as in a Windows process. Every call
+// starts from the CPU state saved here, so nothing a routine did to the flags,
+// the segment registers or the processor's fault bookkeeping carries over to
+// the next call.
+Status Emulator::SetUpUserMode() {
+  if (auto status = EnterUserMode(uc_, kDescriptorTableBase, kInitialStackPointer, kReturnTrap); !status) return status;
+  if (auto status = Protect(kDescriptorTableBase, kDescriptorTableSize, {.read = true}); !status) return status;
+  if (uc_err error = uc_context_alloc(uc_, &user_mode_); error != UC_ERR_OK) {
+    return UnicornError("cannot keep the CPU state", error);
+  }
+  if (uc_err error = uc_context_save(uc_, user_mode_); error != UC_ERR_OK) {
+    return UnicornError("cannot keep the CPU state", error);
+  }
+  return Ok();
 }
 
 Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std::string name) {
@@ -218,7 +246,7 @@ uint32_t Emulator::AddTrap(std::string name, uint32_t argument_count, TrapHandle
   const uint16_t argument_bytes = static_cast<uint16_t>(4 * argument_count);
   const uint8_t stub[] = {0xC2, static_cast<uint8_t>(argument_bytes), static_cast<uint8_t>(argument_bytes >> 8)};
   (void)Write(address, stub);
-  traps_.push_back({std::move(name), std::move(handler)});
+  traps_.push_back({std::move(name), argument_count, std::move(handler)});
   return address;
 }
 
@@ -244,6 +272,9 @@ std::string Emulator::Describe(uint32_t address) const {
 }
 
 Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions& options, uint32_t& stack_pointer) {
+  if (uc_err error = uc_context_restore(uc_, user_mode_); error != UC_ERR_OK) {
+    return UnicornError("cannot reset the CPU", error);
+  }
   stack_pointer = kInitialStackPointer;
   for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
     stack_pointer -= 4;
@@ -317,8 +348,17 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
     uc_emu_stop(uc);
     return;
   }
-  TrapFrame frame(emulator, ReadRegister(uc, UC_X86_REG_ESP));
-  emulator.traps_[index].handler(frame);
+  const Trap& trap = emulator.traps_[index];
+  const uint32_t stack_pointer = ReadRegister(uc, UC_X86_REG_ESP);
+  // The handler reads its arguments without further checks.
+  if (!emulator.Read(stack_pointer, 4 + 4 * trap.argument_count)) {
+    emulator.run_->error = "called " + trap.name + " with its arguments outside memory, at " +
+                           HexWord(stack_pointer) + " (" + emulator.Describe(stack_pointer) + ")";
+    uc_emu_stop(uc);
+    return;
+  }
+  TrapFrame frame(emulator, stack_pointer);
+  trap.handler(frame);
 }
 
 void Emulator::OnBlock(uc_struct* uc, uint64_t, uint32_t, void* self) {
@@ -346,9 +386,36 @@ bool Emulator::OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int si
 }
 
 void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
+  constexpr uint32_t kDivideError = 0;
+  constexpr uint32_t kGeneralProtection = 13;
+  constexpr uint32_t kLongestInstruction = 15;
   auto& emulator = *static_cast<Emulator*>(self);
-  emulator.run_->error =
-      "raised processor exception or interrupt " + std::to_string(number) + " at " + HexWord(ReadRegister(uc, UC_X86_REG_EIP));
+  const uint32_t where = ReadRegister(uc, UC_X86_REG_EIP);
+  if (number == kGeneralProtection) {
+    std::vector<uint8_t> code;
+    for (uint32_t i = 0; i < kLongestInstruction; ++i) {
+      auto byte = emulator.Read(where + i, 1);
+      if (!byte) break;
+      code.push_back((*byte)[0]);
+    }
+    emulator.run_->error = (IsPrivilegedInstruction(code) ? "privileged instruction at " : "general-protection fault at ") +
+                           HexWord(where);
+  } else if (number == kDivideError) {
+    emulator.run_->error = "division by zero or quotient overflow at " + HexWord(where);
+  } else {
+    emulator.run_->error = "raised processor exception or interrupt " + std::to_string(number) + " at " + HexWord(where);
+  }
+  uc_emu_stop(uc);
+}
+
+uint32_t Emulator::OnPortInput(uc_struct* uc, uint32_t, int, void* self) {
+  OnPortOutput(uc, 0, 0, 0, self);
+  return 0;
+}
+
+void Emulator::OnPortOutput(uc_struct* uc, uint32_t, int, uint32_t, void* self) {
+  auto& emulator = *static_cast<Emulator*>(self);
+  emulator.run_->error = "privileged instruction at " + HexWord(ReadRegister(uc, UC_X86_REG_EIP));
   uc_emu_stop(uc);
 }
 

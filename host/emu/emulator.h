@@ -14,6 +14,7 @@
 #include "host/result.h"
 
 struct uc_struct;
+struct uc_context;
 
 namespace host {
 
@@ -115,6 +116,7 @@ class Emulator {
   struct RunState;
   friend class TrapFrame;
   explicit Emulator(uc_struct* uc);
+  Status SetUpUserMode();
   Status Prepare(std::span<const uint32_t> arguments, const CallOptions& options, uint32_t& stack_pointer);
   Result<CallResult> Finish(uint32_t stack_pointer_before, const CallOptions& options);
   std::string FaultMessage(uint32_t address, const CallOptions& options) const;
@@ -124,6 +126,8 @@ class Emulator {
   static void OnInstruction(uc_struct* uc, uint64_t address, uint32_t size, void* self);
   static bool OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
   static void OnInterrupt(uc_struct* uc, uint32_t number, void* self);
+  static uint32_t OnPortInput(uc_struct* uc, uint32_t port, int size, void* self);
+  static void OnPortOutput(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
   static bool OnInvalidInstruction(uc_struct* uc, void* self);
   static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
 
@@ -133,6 +137,7 @@ class Emulator {
   bool HoldsCode(uint32_t begin, uint64_t end) const;
 
   uc_struct* uc_;
+  uc_context* user_mode_ = nullptr;  // the CPU at privilege level 3, as every call starts
   std::vector<Region> regions_;
   std::vector<std::pair<uint32_t, uint64_t>> executable_;  // [begin, end) ranges
   std::vector<Trap> traps_;
@@ -149,5 +154,15 @@ inline constexpr uint32_t kTrapPageSize = 0x10000;
 inline constexpr uint32_t kTrapStride = 8;
 inline constexpr uint32_t kHostDataBase = 0x7FFC0000;
 inline constexpr uint32_t kHostDataSize = 0x10000;
+inline constexpr uint32_t kDescriptorTableBase = kHostDataBase + kHostDataSize;
+inline constexpr uint32_t kDescriptorTableSize = 0x1000;
+
+// Whether [begin, end) touches the stack or any of the host's own memory,
+// where no module may be laid out.
+inline bool OverlapsHostMemory(uint64_t begin, uint64_t end) {
+  const auto overlaps = [&](uint64_t base, uint64_t size) { return begin < base + size && base < end; };
+  return overlaps(kStackBase, kStackSize) || overlaps(kHostDataBase, kHostDataSize) ||
+         overlaps(kDescriptorTableBase, kDescriptorTableSize) || overlaps(kTrapBase, kTrapPageSize);
+}
 
 }  // namespace host

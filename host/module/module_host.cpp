@@ -17,11 +17,6 @@ constexpr uint32_t kWrite = 0x80000000;
 uint32_t PageDown(uint32_t value) { return value & ~(kPageSize - 1); }
 uint64_t PageUp(uint64_t value) { return (value + kPageSize - 1) & ~uint64_t{kPageSize - 1}; }
 
-// The module may not lie over the emulator's own regions.
-bool Overlaps(uint64_t begin, uint64_t end, uint64_t other_begin, uint64_t other_size) {
-  return begin < other_begin + other_size && other_begin < end;
-}
-
 }  // namespace
 
 ModuleHost::ModuleHost(PeImage image, uint32_t base, std::unique_ptr<Emulator> emulator)
@@ -42,8 +37,8 @@ Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(std::span<const uint8_t> fi
   if (!image) return image.error();
   const uint32_t base = options.base.value_or(image->preferred_base());
   const uint64_t end = uint64_t{base} + image->size_of_image();
-  if (base % kPageSize != 0 || end > kTrapBase || Overlaps(base, end, kStackBase, kStackSize) ||
-      Overlaps(base, end, kHostDataBase, kHostDataSize)) {
+  // The module may not lie over the emulator's own regions.
+  if (base % kPageSize != 0 || end > kTrapBase || OverlapsHostMemory(base, end)) {
     return Error{"cannot lay out the image at " + HexWord(base) + ": the base must be page-aligned and the image must "
                  "stay clear of the stack and the host's memory"};
   }

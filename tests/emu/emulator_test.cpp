@@ -129,6 +129,20 @@ TEST_F(EmulatorTest, EndsBadRoutinesWithAMessageNamingRoutineAndAddress) {
       {"stack overflow", {0x50, 0xEB, 0xFD}, "below the stack (stack overflow)"},
       {"invalid instruction", {0x0F, 0x0B}, "0x00400000"},
       {"interrupt", {0xCD, 0x80}, "interrupt 128"},
+      {"division by zero", {0x31, 0xC9, 0xF7, 0xF1, 0xC3}, "division by zero or quotient overflow at 0x00400002"},
+      // Module code runs at privilege level 3 with I/O privilege level 0.
+      {"hlt", {0xF4, 0xC3}, "privileged instruction at 0x00400000"},
+      {"cli", {0xFA, 0xC3}, "privileged instruction at 0x00400000"},
+      {"sti after a nop", {0x90, 0xFB, 0xC3}, "privileged instruction at 0x00400001"},
+      {"in al, dx", {0xEC, 0xC3}, "privileged instruction at 0x00400000"},
+      {"out 0x80, al", {0xE6, 0x80, 0xC3}, "privileged instruction at 0x00400000"},
+      {"mov cr0, eax", {0x0F, 0x22, 0xC0, 0xC3}, "privileged instruction at 0x00400000"},
+      {"mov eax, cr3", {0x0F, 0x20, 0xD8, 0xC3}, "privileged instruction at 0x00400000"},
+      {"lgdt [eax]", {0x0F, 0x01, 0x10, 0xC3}, "privileged instruction at 0x00400000"},
+      {"wrmsr", {0x0F, 0x30, 0xC3}, "privileged instruction at 0x00400000"},
+      {"invd", {0x0F, 0x08, 0xC3}, "privileged instruction at 0x00400000"},
+      {"far jump to level 0", {0xEA, 0x00, 0x00, 0x40, 0x00, 0x08, 0x00}, "general-protection fault at 0x00400000"},
+      {"level-0 data in DS", {0x66, 0xB8, 0x10, 0x00, 0x8E, 0xD8, 0xC3}, "general-protection fault at 0x00400004"},
   };
   for (const BadRoutine& bad : cases) {
     auto result = Run(bad.code, {}, {.routine = "Hostile"});
@@ -136,6 +150,43 @@ TEST_F(EmulatorTest, EndsBadRoutinesWithAMessageNamingRoutineAndAddress) {
     EXPECT_THAT(result.error().message, HasSubstr("Hostile (0x00400000)")) << bad.what;
     EXPECT_THAT(result.error().message, HasSubstr(bad.message)) << bad.what;
   }
+}
+
+TEST_F(EmulatorTest, StartsEveryCallFromTheSameCpuStateWhateverTheLastCallDid) {
+  // Two faults in a row: the second must not turn into a double fault.
+  for (int i = 0; i < 2; ++i) {
+    auto fault = Run({0xF4});
+    ASSERT_FALSE(fault);
+    EXPECT_THAT(fault.error().message, HasSubstr("privileged instruction at 0x00400000"));
+  }
+  // A routine that clears DS and sets the direction flag; the next one reads
+  // through DS and copies forwards.
+  auto spoiler = Run({0x31, 0xC0, 0x8E, 0xD8, 0xFD, 0xC3});  // xor eax,eax; mov ds,ax; std; ret
+  ASSERT_TRUE(spoiler) << spoiler.error().message;
+  ASSERT_TRUE(emulator_->WriteWord(kData, 0x12345678));
+  // mov esi, kData; lodsd; lodsd leaves ESI 8 further on only when copying forwards;
+  // mov eax, esi; ret. Keep ESI as the caller expects: push esi first, pop after.
+  auto reader = Run({0x56, 0xBE, 0x00, 0x00, 0x50, 0x00, 0xAD, 0xAD, 0x89, 0xF0, 0x5E, 0xC3});
+  ASSERT_TRUE(reader) << reader.error().message;
+  EXPECT_EQ(reader->eax, kData + 8);
+}
+
+TEST_F(EmulatorTest, RefusesATrapCallWhoseArgumentsLieOutsideMemory) {
+  bool handled = false;
+  const uint32_t trap = emulator_->AddTrap("Service", 2, [&](TrapFrame&) { handled = true; });
+  // mov esp, top of the stack; mov eax, trap; call eax
+  std::vector<uint8_t> code = {0xBC};
+  for (uint32_t word : {kStackBase + kStackSize}) {
+    for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  }
+  code.push_back(0xB8);
+  for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(trap >> (8 * i)));
+  code.insert(code.end(), {0xFF, 0xD0});
+  auto result = Run(code);
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(handled);
+  EXPECT_THAT(result.error().message, HasSubstr("Routine (0x00400000): called Service with its arguments outside "
+                                                "memory, at 0x001ffffc"));
 }
 
 }  // namespace
