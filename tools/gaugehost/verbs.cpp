@@ -7,6 +7,7 @@ namespace gaugehost {
 
 std::span<const Verb> Verbs() {
   static const std::vector<Verb> verbs = {
+      InspectVerb(),
   };
   return verbs;
 }

@@ -4,5 +4,6 @@
 #include "tools/gaugehost/command_line.h"
 
 namespace gaugehost {
+Verb InspectVerb();
 
 }  // namespace gaugehost

@@ -1,0 +1,13 @@
+// The readable report of `gaugehost inspect`: the module, its gauge and
+// element tree, failure lists, mouse areas, resources and version block.
+#pragma once
+
+#include <ostream>
+
+#include "tools/gaugehost/module_inspection.h"
+
+namespace gaugehost {
+
+void WriteInspectionText(const Inspection& inspection, std::ostream& out);
+
+}  // namespace gaugehost
