@@ -1,0 +1,39 @@
+#include "host/check/check_module.h"
+
+#include "host/check/rules.h"
+#include "host/pe/dib.h"
+#include "host/pe/pe_format.h"
+
+namespace host {
+
+namespace {
+
+std::map<uint32_t, PictureSize> ReadablePictures(const PeImage& image) {
+  std::map<uint32_t, PictureSize> pictures;
+  for (const Resource& resource : image.resources()) {
+    if (resource.type != ResourceKey(pe::kResourceTypeBitmap) || resource.name.is_name()) continue;
+    auto bitmap = ParseDib(image.ResourceBytes(resource));
+    if (!bitmap) continue;
+    pictures.emplace(resource.name.id(),
+                     PictureSize{static_cast<int32_t>(bitmap->width()), static_cast<int32_t>(bitmap->height())});
+  }
+  return pictures;
+}
+
+}  // namespace
+
+Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path) {
+  Findings findings;
+  auto module = ModuleUnderCheck::Load(path, findings);
+  if (!module) return module.error();
+  CheckContext context{.module = *module, .walk = WalkRecords(*module, findings)};
+  context.pictures = ReadablePictures(module->image());
+  context.mouse_areas = FindMouseAreaList(*module, context.walk);
+  for (auto rules : {CheckExports, CheckLinkage, CheckImportTable, CheckHeader, CheckTree, CheckFailureLists,
+                     CheckMouseAreas, CheckResources, CheckEntryRoutines, CheckLifecycle, CheckCallbacks}) {
+    rules(context, findings);
+  }
+  return findings.all();
+}
+
+}  // namespace host

@@ -1,0 +1,23 @@
+// Checks a gauge module, ours or anyone's, against the record formats and
+// the contracts of its routines, as the host relies on them.
+//
+//   auto findings = host::CheckModule("dist/engtemp.dll");
+//   if (!findings) report_unusable(findings.error().message);  // "dist/engtemp.dll: cannot open the file"
+//   for (const host::Finding& finding : *findings) print(finding.family, finding.text);
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "host/check/finding.h"
+#include "host/result.h"
+
+namespace host {
+
+// Every finding of every rule family; none means the module is clean. An
+// error means the file cannot be checked at all (missing, unreadable, not a
+// 32-bit PE library, without the Linkage or ImportTable export); its message
+// begins with the path.
+Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path);
+
+}  // namespace host

@@ -1,0 +1,85 @@
+// The seven lifecycle routines, each run on a host of its own: each makes
+// its service calls in the fixed order with the root element, the host's
+// argument passed on unchanged, the mouse area list and the header, and the
+// image reference (the word the host stores at byte 60 of the root during
+// InstallElements, plus 4); each removes its arguments, keeps the caller's
+// registers and x87 stack, and writes nothing.
+#include <string>
+#include <vector>
+
+#include "host/check/lifecycle_routines.h"
+#include "host/check/routine_run.h"
+#include "host/check/rules.h"
+#include "host/hex.h"
+
+namespace host {
+
+namespace {
+
+// What the host passes GaugeInstall and GaugeGenerate: a value no routine
+// would come up with by chance, so one passed on unchanged is told apart.
+constexpr uint32_t kHostArgument = 0x5EED1234;
+
+std::vector<uint32_t> ArgumentsOf(const LifecycleRoutineField& routine) {
+  return routine.takes_argument ? std::vector<uint32_t>{kHostArgument} : std::vector<uint32_t>{};
+}
+
+void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& routine, Findings& findings) {
+  const uint32_t address = routine.address(*context.walk.header);
+  // The header's rules report a routine that is not code.
+  if (context.module.WhyNotCode(address)) return;
+  const std::string name(routine.name);
+  const std::string subject = RoutineSubject(name, address);
+  auto host = context.module.FreshHost(true);
+  if (!host) {
+    findings.Add(rule::kLifecycle, subject, host.error().message);
+    return;
+  }
+  const std::vector<uint32_t> arguments = ArgumentsOf(routine);
+  auto run = RunRoutine(**host, address, arguments, name);
+  if (!run) {
+    findings.Add(rule::kLifecycle, run.error().message);
+    return;
+  }
+  for (const ConventionFault& fault : ConventionFaults(run->result, 4 * arguments.size(), 0)) {
+    findings.Add(rule::kLifecycle, subject, fault.text);
+  }
+  if (!run->writes.empty()) {
+    findings.Add(rule::kLifecycle, subject, WriteText(run->writes.front()) + ", expected it to write nothing");
+  }
+  const LifecycleValues values = {
+      .root = context.walk.root_address,
+      .header = context.walk.header_address,
+      .areas = context.mouse_areas.value_or(0),
+      .image_reference = (*host)->services().image_record_address() + kImageReferenceOffset,
+      .host_argument = kHostArgument,
+  };
+  if (const std::vector<ServiceCall> expected = routine.calls(values); run->calls != expected) {
+    findings.Add(rule::kLifecycle, subject, "called " + CallsText(run->calls) + "; expected " + CallsText(expected));
+  }
+}
+
+}  // namespace
+
+std::optional<uint32_t> FindMouseAreaList(const ModuleUnderCheck& module, const GaugeWalk& walk) {
+  if (!walk.header) return std::nullopt;
+  const uint32_t install = walk.header->install_routine.raw;
+  if (module.WhyNotCode(install)) return std::nullopt;
+  auto host = module.FreshHost(true);
+  if (!host) return std::nullopt;
+  const uint32_t arguments[] = {kHostArgument};
+  auto run = RunRoutine(**host, install, arguments, "GaugeInstall");
+  if (!run) return std::nullopt;
+  for (const ServiceCall& call : run->calls) {
+    if (call.service == PanelService::InstallMouseAreas) return call.arguments[0];
+  }
+  return std::nullopt;
+}
+
+void CheckLifecycle(const CheckContext& context, Findings& findings) {
+  if (!context.walk.header) return;
+  for (const LifecycleRoutineField& routine : kLifecycleRoutines) CheckRoutine(context, routine, findings);
+}
+
+}  // namespace host
+

@@ -1,0 +1,74 @@
+#include "host/check/module_under_check.h"
+
+#include "host/hex.h"
+
+namespace host {
+
+namespace {
+
+// Section characteristics.
+constexpr uint32_t kExecutable = 0x20000000;
+constexpr uint32_t kWritable = 0x80000000;
+
+// LoadFile's messages begin with the path; a finding about the file does not
+// need it twice.
+std::string WithoutPath(const std::string& message, const std::filesystem::path& path) {
+  const std::string prefix = path.string() + ": ";
+  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
+}  // namespace
+
+Result<ModuleUnderCheck> ModuleUnderCheck::Load(const std::filesystem::path& path, Findings& findings) {
+  auto host = ModuleHost::LoadFile(path, {.base = kCheckBase, .bind = false});
+  if (!host) {
+    auto at_preferred_base = ModuleHost::LoadFile(path, {.bind = false});
+    if (!at_preferred_base) return at_preferred_base.error();
+    findings.Add(rule::kImage, "image",
+                 "cannot be laid out at " + HexWord(kCheckBase) + ", as a host may need to (" +
+                     WithoutPath(host.error().message, path) + "); checked at its preferred base");
+    return ModuleUnderCheck(path, std::move(*at_preferred_base));
+  }
+  return ModuleUnderCheck(path, std::move(*host));
+}
+
+Result<std::unique_ptr<ModuleHost>> ModuleUnderCheck::FreshHost(bool bind) const {
+  auto host = ModuleHost::LoadFile(path_, {.base = base(), .bind = bind});
+  if (!host) return host.error();
+  (*host)->emulator().WatchWrites((*host)->base(), (*host)->image_end());
+  return host;
+}
+
+const Section* ModuleUnderCheck::SectionHolding(uint32_t address, uint32_t size) const {
+  if (address < base()) return nullptr;
+  const uint64_t rva = address - base();
+  for (const Section& section : image().sections()) {
+    if (rva >= section.virtual_address && rva + size <= uint64_t{section.virtual_address} + section.MappedSize()) {
+      return &section;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> ModuleUnderCheck::WhyNotCode(uint32_t address) const {
+  if (address == 0) return HexWord(address) + " is null";
+  const Section* section = SectionHolding(address, 1);
+  if (!section) return HexWord(address) + " lies in no section of the module";
+  if (!(section->characteristics & kExecutable)) {
+    return HexWord(address) + " lies in " + section->name + ", which is not code";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ModuleUnderCheck::WhyNotWritable(uint32_t address, uint32_t size) const {
+  const Section* section = SectionHolding(address, size);
+  if (!section) {
+    return "its " + std::to_string(size) + " bytes at " + HexWord(address) + " do not lie within one section";
+  }
+  if (!(section->characteristics & kWritable)) {
+    return "it lies in " + section->name + ", which is read-only, yet the host writes into it";
+  }
+  return std::nullopt;
+}
+
+}  // namespace host

@@ -1,0 +1,58 @@
+// A module as the checker holds it: loaded once, unbound, so that its records
+// read as the file holds them, and loaded afresh for every routine run, so
+// that whatever one run does (a fault, a stray write) cannot touch the next.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/check/finding.h"
+#include "host/module/module_host.h"
+#include "host/result.h"
+
+namespace host {
+
+// Where the checker lays out a module: not the usual preferred base of a
+// library, so that the module's relocations are put to work as a host that
+// has its preferred place taken would.
+inline constexpr uint32_t kCheckBase = 0x30000000;
+
+class ModuleUnderCheck {
+ public:
+  // An error means the file is unusable: missing, unreadable, not a 32-bit
+  // PE library, or without the two exports. A module that loads only at its
+  // preferred base is checked there, with a finding.
+  static Result<ModuleUnderCheck> Load(const std::filesystem::path& path, Findings& findings);
+
+  const std::filesystem::path& path() const { return path_; }
+  uint32_t base() const { return records_->base(); }
+  uint32_t end() const { return records_->image_end(); }
+  const PeImage& image() const { return records_->image(); }
+  // The module before the host has written anything into it.
+  const ModuleHost& records() const { return *records_; }
+
+  // A host of its own for one routine run, bound or not, watching every
+  // write into the module's image.
+  Result<std::unique_ptr<ModuleHost>> FreshHost(bool bind) const;
+
+  // The section that holds the whole of [address, address + size), or null.
+  const Section* SectionHolding(uint32_t address, uint32_t size) const;
+  // Why an address is not a routine of the module ("0x00000000 is null",
+  // "0x30002010 lies in .data, which is not code"), or nothing when it is.
+  std::optional<std::string> WhyNotCode(uint32_t address) const;
+  // Why a record of `size` bytes at `address` cannot be written by the host,
+  // or nothing when it lies in writable data of the module.
+  std::optional<std::string> WhyNotWritable(uint32_t address, uint32_t size) const;
+
+ private:
+  ModuleUnderCheck(std::filesystem::path path, std::unique_ptr<ModuleHost> records)
+      : path_(std::move(path)), records_(std::move(records)) {}
+
+  std::filesystem::path path_;
+  std::unique_ptr<ModuleHost> records_;
+};
+
+}  // namespace host
