@@ -8,6 +8,7 @@ namespace gaugehost {
 std::span<const Verb> Verbs() {
   static const std::vector<Verb> verbs = {
       InspectVerb(),
+      CheckVerb(),
   };
   return verbs;
 }

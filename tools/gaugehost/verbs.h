@@ -5,5 +5,6 @@
 
 namespace gaugehost {
 Verb InspectVerb();
+Verb CheckVerb();
 
 }  // namespace gaugehost

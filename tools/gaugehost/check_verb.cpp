@@ -1,0 +1,58 @@
+// gaugehost check MODULE.dll...: the conformance check of gauge modules.
+#include <ostream>
+
+#include "host/check/check_module.h"
+#include "tools/gaugehost/verbs.h"
+
+namespace gaugehost {
+
+namespace {
+
+void PrintFindings(const std::string& path, const std::vector<host::Finding>& findings, std::ostream& out) {
+  if (findings.empty()) {
+    out << path << ": clean\n";
+    return;
+  }
+  out << path << ": " << findings.size() << (findings.size() == 1 ? " finding\n" : " findings\n");
+  for (const host::Finding& finding : findings) out << "  [" << finding.family << "] " << finding.text << "\n";
+}
+
+int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  bool any_findings = false;
+  bool any_unusable = false;
+  for (const std::string& path : invocation.positionals) {
+    auto findings = host::CheckModule(path);
+    if (!findings) {
+      err << "gaugehost check: " << findings.error().message << "\n";
+      any_unusable = true;
+      continue;
+    }
+    PrintFindings(path, *findings, out);
+    any_findings = any_findings || !findings->empty();
+  }
+  return any_unusable ? kExitUnusable : any_findings ? kExitFindings : kExitOk;
+}
+
+}  // namespace
+
+Verb CheckVerb() {
+  return {
+      .name = "check",
+      .summary = "check modules against the record formats and the routines' contracts",
+      .arguments = "MODULE.dll...",
+      .description =
+          "Loads each module into the emulated host and checks it, whoever built it: its exports and\n"
+          "imports, Linkage, ImportTable, the gauge header, the element tree and the needles' scales,\n"
+          "the failure lists, the mouse areas, the bitmap and version resources, the library entry and\n"
+          "module routines, the seven lifecycle routines and the service calls they make, and the value\n"
+          "callbacks over a sweep of edge values. Prints each module's findings, or that it is clean,\n"
+          "and goes on with the next module whatever happened.\n\n"
+          "exit status: 0 all clean, 1 a module has findings, 2 a file is unusable (missing, unreadable,\n"
+          "not a 32-bit PE library, or without the Linkage and ImportTable exports)",
+      .min_positionals = 1,
+      .max_positionals = SIZE_MAX,
+      .run = RunCheck,
+  };
+}
+
+}  // namespace gaugehost
