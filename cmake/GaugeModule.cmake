@@ -1,5 +1,6 @@
-# add_gauge_module(NAME FOLDER): builds the gauge in FOLDER (its .cpp and .rc)
-# with the framework into NAME.dll in GAUGE_DIST_DIR.
+# add_gauge_module(NAME FOLDER [OUTPUT_DIR]): builds the gauge in FOLDER (its
+# .cpp and .rc) with the framework into NAME.dll in OUTPUT_DIR, which is
+# GAUGE_DIST_DIR unless given.
 #
 # A module is self-contained: no C runtime and no imports, the library entry
 # routine as the image's entry point, x87 floating point for any i686, and no
@@ -41,6 +42,10 @@ set(GAUGE_LINK_OPTIONS
 file(GLOB_RECURSE GAUGE_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gauges/*.bmp)
 
 function(add_gauge_module name folder)
+  set(output_dir ${GAUGE_DIST_DIR})
+  if(ARGC GREATER 2)
+    set(output_dir ${ARGV2})
+  endif()
   file(GLOB gauge_sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.rc)
   file(GLOB gauge_scripts CONFIGURE_DEPENDS ${folder}/*.rc)
   set_source_files_properties(${gauge_scripts} PROPERTIES OBJECT_DEPENDS "${GAUGE_PICTURES}")
@@ -51,7 +56,7 @@ function(add_gauge_module name folder)
       CXX_EXTENSIONS OFF
       PREFIX ""
       SUFFIX ".dll"
-      LIBRARY_OUTPUT_DIRECTORY ${GAUGE_DIST_DIR})
+      LIBRARY_OUTPUT_DIRECTORY ${output_dir})
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GAUGE_COMPILE_OPTIONS}>)
   target_link_options(${name} PRIVATE ${GAUGE_LINK_OPTIONS})
   # The lifecycle routines are a few calls each: optimise them for size. The

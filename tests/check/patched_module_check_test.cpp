@@ -1,0 +1,185 @@
+// Each rule family on a sound module with one field changed: a copy of the
+// engine temperature module patched in the file gets the change reported,
+// with the field, what was expected and what was found.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/check/check_module.h"
+#include "host/gauge/gauge_driver.h"
+#include "host/pe/pe_format.h"
+#include "tests/modules/gauge_expectations.h"
+
+namespace gauge_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using host::Finding;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::Field;
+using ::testing::HasSubstr;
+
+// Where the records of the sound module lie, at its preferred base, so that
+// an address converts to a place in the file.
+struct Landmarks {
+  host::GaugeRecords records;
+  uint32_t mouse_areas;
+  uint32_t dial_bitmap;
+  uint32_t entry;
+
+  uint32_t needle() const { return records.moving.at(0).address; }
+  uint32_t scale() const { return records.moving.at(0).needle()->scale.raw; }
+  uint32_t failures() const { return records.dial.header.failures.raw; }
+};
+
+struct Patch {
+  std::string name;
+  uint32_t (*at)(const Landmarks&);
+  std::vector<uint8_t> bytes;
+  std::string family;
+  std::string finding;
+};
+
+void PrintTo(const Patch& patch, std::ostream* out) { *out << patch.name; }
+
+template <class T>
+std::vector<uint8_t> Bytes(T value) {
+  std::vector<uint8_t> bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (int32_t word : words) {
+    const auto more = Bytes(word);
+    bytes.insert(bytes.end(), more.begin(), more.end());
+  }
+  return bytes;
+}
+
+const std::vector<Patch>& Patches() {
+  static const std::vector<Patch> patches = {
+      {"header_version", [](const Landmarks& m) { return m.records.header_address; }, Words({611}), "header",
+       "header_version is 611, expected 610"},
+      {"default_size", [](const Landmarks& m) { return m.records.header_address + 44; }, Words({0}), "header",
+       "default_size_mm is 0, expected a positive size"},
+      {"header_reserved", [](const Landmarks& m) { return m.records.header_address + 60; }, Words({7}), "header",
+       "reserved word at byte 60 is 0x00000007, expected 0"},
+      {"module_id", [](const Landmarks& m) { return m.records.linkage_address; }, Words({0x14}), "linkage",
+       "module_id is 0x14, expected 0x13"},
+      {"second_gauge", [](const Landmarks& m) { return m.records.linkage_address + 28; }, Words({5}), "linkage",
+       "gauge_list entry 1 is 0x00000005, expected 0"},
+      {"import_ptr", [](const Landmarks& m) { return m.records.import_table_address + 4; }, Words({0x1234}),
+       "import table", "entry 0 import_ptr is 0x00001234 in the file, expected 0"},
+      {"dial_resource", [](const Landmarks& m) { return m.records.dial_address + 4; }, Words({0x1001}), "tree",
+       "resource_id is 0x1001, expected 0x1000"},
+      {"dial_host_owned", [](const Landmarks& m) { return m.records.dial_address + 60; }, Words({5}), "tree",
+       "host-owned word at byte 60 is 0x00000005, expected 0"},
+      {"needle_pivot", [](const Landmarks& m) { return m.needle() + 24; }, Words({200}), "tree",
+       "image_pivot (200, 8) lies outside its 112 by 17 picture 0x2000"},
+      {"needle_host_owned", [](const Landmarks& m) { return m.needle() + 200; }, Words({1}), "tree",
+       "host-owned word at byte 200 is 0x00000001, expected 0"},
+      {"scale_size", [](const Landmarks& m) { return m.needle() + 116; }, Words({1}), "tree",
+       "scale_size is 1, expected 2 to 64 entries"},
+      {"turning_rate", [](const Landmarks& m) { return m.needle() + 120; }, Words({0}), "tree",
+       "max_degrees_per_tick is 0, expected a positive number of degrees"},
+      {"scale_point", [](const Landmarks& m) { return m.scale(); }, Words({400}), "tree",
+       "scale entry 0: point (400, 123) lies outside the 302 by 302 dial"},
+      {"scale_end", [](const Landmarks& m) { return m.scale() + 2 * 24 + 8; }, Bytes(500.0), "callbacks",
+       "returned 600, expected 0 to 500 (its scale's first to last value)"},
+      {"failure_action", [](const Landmarks& m) { return m.failures() + 4; }, Words({3}), "failures",
+       "entry 0: failure_action is 3, expected 1 or 2"},
+      {"failure_key_twice", [](const Landmarks& m) { return m.failures() + 12; }, Words({1}), "failures",
+       "entry 1: binds failure_key 1 again (entry 0), expected each key once"},
+      {"cursor", [](const Landmarks& m) { return m.mouse_areas + 20; }, Words({0}), "mouse areas",
+       "entry 0: cursor is 0, expected -1"},
+      {"area_box", [](const Landmarks& m) { return m.mouse_areas + 4; }, Words({0, 0, 400, 10}), "mouse areas",
+       "entry 0: box (0, 0, 400, 10) reaches outside the 302 by 302 dial"},
+      {"bitmap_top_down", [](const Landmarks& m) { return m.dial_bitmap + 8; }, Words({-302}), "resources",
+       "height is -302: rows stored top-down, expected bottom-up"},
+      // The entry routine's first instruction loads its result, 1, into EAX.
+      {"entry_result", [](const Landmarks& m) { return m.entry + 1; }, Words({0}), "entry",
+       "returned 0 for process attach, expected 1"},
+  };
+  return patches;
+}
+
+uint32_t BitmapAddress(const host::ModuleHost& module, uint32_t id) {
+  for (const host::Resource& resource : module.image().resources()) {
+    if (resource.type == host::ResourceKey(host::pe::kResourceTypeBitmap) && resource.name == host::ResourceKey(id)) {
+      return module.base() + resource.data_rva;
+    }
+  }
+  ADD_FAILURE() << "no bitmap " << id;
+  return 0;
+}
+
+// The sound module's file and where its records lie in it.
+struct SoundModule {
+  std::vector<uint8_t> file;
+  uint32_t base;
+  std::vector<host::Section> sections;
+  Landmarks landmarks;
+
+  // Where in the file the byte at `address` (at the preferred base) lies.
+  size_t FileOffset(uint32_t address) const {
+    const uint32_t rva = address - base;
+    for (const host::Section& section : sections) {
+      if (rva >= section.virtual_address && rva < section.virtual_address + section.raw_size) {
+        return section.raw_offset + (rva - section.virtual_address);
+      }
+    }
+    ADD_FAILURE() << "no file bytes for " << address;
+    return 0;
+  }
+};
+
+const SoundModule& Engtemp() {
+  static const SoundModule sound = [] {
+    std::ifstream stream(ModulePath("engtemp"), std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    auto module = LoadModule("engtemp", {});
+    auto driver = host::GaugeDriver::Create(*module);
+    EXPECT_TRUE(driver) << driver.error().message;
+    EXPECT_TRUE(driver->Install());
+    return SoundModule{std::move(file), module->base(), module->image().sections(),
+                       Landmarks{driver->records(), driver->mouse_areas(), BitmapAddress(*module, 0x1000),
+                                 module->entry_point()}};
+  }();
+  return sound;
+}
+
+fs::path WritePatchedCopy(const Patch& patch) {
+  const SoundModule& sound = Engtemp();
+  std::vector<uint8_t> bytes = sound.file;
+  const size_t offset = sound.FileOffset(patch.at(sound.landmarks));
+  std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  const fs::path path = fs::temp_directory_path() / ("patched_" + patch.name + "_" + std::to_string(getpid()) + ".dll");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+class PatchedModuleCheck : public ::testing::TestWithParam<Patch> {};
+
+TEST_P(PatchedModuleCheck, ReportsTheChangedField) {
+  const fs::path path = WritePatchedCopy(GetParam());
+  auto findings = host::CheckModule(path);
+  fs::remove(path);
+  ASSERT_TRUE(findings) << findings.error().message;
+  EXPECT_THAT(*findings, Contains(AllOf(Field(&Finding::family, GetParam().family),
+                                        Field(&Finding::text, HasSubstr(GetParam().finding)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engtemp, PatchedModuleCheck, ::testing::ValuesIn(Patches()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace gauge_tests
