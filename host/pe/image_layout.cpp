@@ -42,6 +42,18 @@ Status CheckVirtualRange(const PeHeaders& headers, size_t index) {
   return Ok();
 }
 
+// Run after the section checks, which keep the filled bytes within the image.
+Status CheckZeroFill(const PeHeaders& headers) {
+  uint64_t filled = headers.size_of_headers;
+  for (const Section& section : headers.sections) filled += std::min(section.raw_size, section.MappedSize());
+  const uint64_t zero_fill = headers.size_of_image - filled;
+  if (zero_fill > kMaxZeroFill) {
+    return Error{"SizeOfImage " + Hex(headers.size_of_image) + " leaves " + Hex(zero_fill) +
+                 " bytes that the file does not fill; this loader accepts at most " + Hex(kMaxZeroFill)};
+  }
+  return Ok();
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> LayOutImage(std::span<const uint8_t> file, const PeHeaders& headers) {
@@ -52,6 +64,7 @@ Result<std::vector<uint8_t>> LayOutImage(std::span<const uint8_t> file, const Pe
     auto raw = Slice(file, section.raw_offset, section.raw_size, Label(headers.sections, i) + ": raw data", "the file");
     if (!raw) return raw.error();
   }
+  if (auto status = CheckZeroFill(headers); !status) return status.error();
 
   std::vector<uint8_t> image(headers.size_of_image);
   std::copy_n(file.begin(), headers.size_of_headers, image.begin());
