@@ -1,0 +1,16 @@
+#include "host/render/cairo_handles.h"
+
+#include <string>
+
+namespace host::render {
+
+Result<Surface> CreateImageSurface(int width, int height) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return Error{"cannot make a picture of " + std::to_string(width) + " by " + std::to_string(height) +
+                 " pixels: " + cairo_status_to_string(cairo_surface_status(surface.get()))};
+  }
+  return surface;
+}
+
+}  // namespace host::render

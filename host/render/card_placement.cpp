@@ -1,0 +1,30 @@
+#include "host/render/card_placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gauges/flight/compass/compass_card.h"
+
+namespace host::render {
+
+namespace {
+
+// How far `value` lies from `low` towards `high`, from 0 to 1; a range of
+// one value has nowhere to go.
+double Fraction(double value, double low, double high) {
+  if (low == high || std::isnan(value)) return 0.0;
+  return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
+
+}  // namespace
+
+CardPlacement PlaceCard(const MovingImageElement& card, double x, double y, int picture_width, int picture_height) {
+  CardPlacement placement;
+  placement.window_width = std::min(kCardWindowWidth, picture_width);
+  placement.window_height = picture_height;
+  placement.shift_x = Fraction(x, card.min_x, card.max_x) * (picture_width - placement.window_width);
+  placement.shift_y = Fraction(y, card.min_y, card.max_y) * (picture_height - placement.window_height);
+  return placement;
+}
+
+}  // namespace host::render

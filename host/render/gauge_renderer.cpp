@@ -1,0 +1,72 @@
+#include "host/render/gauge_renderer.h"
+
+#include <cmath>
+#include <string>
+
+#include "host/render/element_drawing.h"
+#include "host/render/picture.h"
+
+namespace host::render {
+
+namespace {
+
+Result<Surface> LoadFrame(const PeImage& image, const MovingElement& element) {
+  if (!element.image()) return Surface();
+  return LoadOptionalPicture(image, element.header().resource_id + kFrameResourceOffset);
+}
+
+int Scaled(int size, double scale) { return static_cast<int>(std::ceil(size * scale)); }
+
+}  // namespace
+
+GaugeRenderer::GaugeRenderer(GaugeRecords records, Surface dial, std::vector<ElementPictures> elements)
+    : records_(std::move(records)), dial_(std::move(dial)), elements_(std::move(elements)) {}
+
+Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRecords& records) {
+  auto dial = LoadPicture(image, records.dial.header.resource_id);
+  if (!dial) return dial.error();
+  std::vector<ElementPictures> elements;
+  for (const MovingElement& element : records.moving) {
+    auto picture = LoadPicture(image, element.header().resource_id);
+    if (!picture) return picture.error();
+    auto frame = LoadFrame(image, element);
+    if (!frame) return frame.error();
+    elements.push_back({std::move(*picture), std::move(*frame)});
+  }
+  return GaugeRenderer(records, std::move(*dial), std::move(elements));
+}
+
+int GaugeRenderer::width() const { return cairo_image_surface_get_width(dial_.get()); }
+int GaugeRenderer::height() const { return cairo_image_surface_get_height(dial_.get()); }
+
+void GaugeRenderer::DrawElement(cairo_t* cr, size_t index, const ElementState& state) const {
+  const MovingElement& element = records_.moving[index];
+  cairo_surface_t* picture = elements_[index].picture.get();
+  if (element.needle()) {
+    DrawNeedle(cr, picture, element.header(), state.angle);
+  } else if (const MovingImageElement* card = element.image()) {
+    DrawMovingImage(cr, picture, elements_[index].frame.get(), *card, state.shown_x, state.shown_y);
+  }
+}
+
+Result<Surface> GaugeRenderer::Render(std::span<const ElementState> states, const RenderOptions& options) const {
+  if (states.size() != elements_.size()) {
+    return Error{"the gauge has " + std::to_string(elements_.size()) + " moving elements but " +
+                 std::to_string(states.size()) + " states were given"};
+  }
+  if (!(options.scale > 0) || !std::isfinite(options.scale)) {
+    return Error{"cannot draw at scale " + std::to_string(options.scale)};
+  }
+  auto surface = CreateImageSurface(Scaled(width(), options.scale), Scaled(height(), options.scale));
+  if (!surface) return surface.error();
+  Context cr(cairo_create(surface->get()));
+  cairo_scale(cr.get(), options.scale, options.scale);
+  DrawStaticImage(cr.get(), dial_.get(), records_.dial.header);
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (!options.hidden_elements.contains(i)) DrawElement(cr.get(), i, states[i]);
+  }
+  cairo_surface_flush(surface->get());
+  return surface;
+}
+
+}  // namespace host::render

@@ -1,0 +1,60 @@
+// Draws a loaded gauge as the host shows it: the dial as the background,
+// then each moving element in list order, placed by the state the driver
+// keeps for it, all at a chosen scale.
+//
+//   auto renderer = render::GaugeRenderer::Create(host.image(), driver.records());
+//   auto picture = renderer->Render(driver.states(), {.scale = 2});
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "host/gauge/gauge_driver.h"
+#include "host/pe/pe_image.h"
+#include "host/render/cairo_handles.h"
+#include "host/result.h"
+
+namespace host::render {
+
+// A moving image's frame is the bitmap whose id follows the image's by this
+// much; no record names it, and a module may leave it out.
+inline constexpr uint32_t kFrameResourceOffset = 3;
+
+struct RenderOptions {
+  double scale = 1.0;
+  // Moving elements, by their index in the dial's list, left out of the
+  // picture: to see the dial without some of its moving parts.
+  std::set<size_t> hidden_elements;
+};
+
+class GaugeRenderer {
+ public:
+  // Loads the pictures of the dial and of every moving element; an error
+  // names the bitmap that is missing or unreadable.
+  static Result<GaugeRenderer> Create(const PeImage& image, const GaugeRecords& records);
+
+  // The dial's size, the gauge's size at scale 1.
+  int width() const;
+  int height() const;
+
+  // `states` holds one state per moving element, as GaugeDriver::states().
+  // The picture is the dial's size times the scale, rounded up.
+  Result<Surface> Render(std::span<const ElementState> states, const RenderOptions& options = {}) const;
+
+ private:
+  struct ElementPictures {
+    Surface picture;
+    Surface frame;  // a moving image's backdrop; null when there is none
+  };
+
+  GaugeRenderer(GaugeRecords records, Surface dial, std::vector<ElementPictures> elements);
+  void DrawElement(cairo_t* cr, size_t index, const ElementState& state) const;
+
+  GaugeRecords records_;
+  Surface dial_;
+  std::vector<ElementPictures> elements_;  // in list order
+};
+
+}  // namespace host::render

@@ -1,0 +1,60 @@
+#include "host/render/picture.h"
+
+#include <algorithm>
+
+#include "host/hex.h"
+#include "host/pe/pe_format.h"
+
+namespace host::render {
+
+namespace {
+
+// Cairo's ARGB32 holds premultiplied alpha; an opaque pixel is its colour.
+uint32_t OpaquePixel(Rgb colour) {
+  return 0xFF000000u | uint32_t{colour.red} << 16 | uint32_t{colour.green} << 8 | colour.blue;
+}
+
+constexpr uint32_t kTransparentPixel = 0;
+
+bool HasBitmap(const PeImage& image, uint32_t resource_id) {
+  return std::any_of(image.resources().begin(), image.resources().end(), [&](const Resource& resource) {
+    return resource.type == ResourceKey(pe::kResourceTypeBitmap) && resource.name == ResourceKey(resource_id);
+  });
+}
+
+}  // namespace
+
+Result<Surface> PictureFromDib(const Dib& dib) {
+  auto surface = CreateImageSurface(static_cast<int>(dib.width()), static_cast<int>(dib.height()));
+  if (!surface) return surface.error();
+  cairo_surface_flush(surface->get());
+  uint8_t* data = cairo_image_surface_get_data(surface->get());
+  const int stride = cairo_image_surface_get_stride(surface->get());
+  for (uint32_t y = 0; y < dib.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    for (uint32_t x = 0; x < dib.width(); ++x) {
+      auto colour = dib.ColourAt(x, y);
+      if (!colour) return colour.error();
+      row[x] = *colour == Rgb{0, 0, 0} ? kTransparentPixel : OpaquePixel(*colour);
+    }
+  }
+  cairo_surface_mark_dirty(surface->get());
+  return surface;
+}
+
+Result<Surface> LoadPicture(const PeImage& image, uint32_t resource_id) {
+  auto bytes = image.FindResource(pe::kResourceTypeBitmap, resource_id);
+  if (!bytes) return bytes.error();
+  auto dib = ParseDib(*bytes);
+  if (!dib) return Error{"bitmap " + Hex(resource_id) + ": " + dib.error().message};
+  auto picture = PictureFromDib(*dib);
+  if (!picture) return Error{"bitmap " + Hex(resource_id) + ": " + picture.error().message};
+  return picture;
+}
+
+Result<Surface> LoadOptionalPicture(const PeImage& image, uint32_t resource_id) {
+  if (!HasBitmap(image, resource_id)) return Surface();
+  return LoadPicture(image, resource_id);
+}
+
+}  // namespace host::render

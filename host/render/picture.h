@@ -1,0 +1,23 @@
+// A module's bitmap resources as the host draws them: each pixel in the
+// colour its index names, pure black (0, 0, 0) transparent.
+#pragma once
+
+#include <cstdint>
+
+#include "host/pe/dib.h"
+#include "host/pe/pe_image.h"
+#include "host/render/cairo_handles.h"
+#include "host/result.h"
+
+namespace host::render {
+
+Result<Surface> PictureFromDib(const Dib& dib);
+
+// The module's bitmap resource `resource_id`; the error names the resource.
+Result<Surface> LoadPicture(const PeImage& image, uint32_t resource_id);
+
+// The same for a picture a module may leave out: a null surface when it has
+// no bitmap of that id.
+Result<Surface> LoadOptionalPicture(const PeImage& image, uint32_t resource_id);
+
+}  // namespace host::render
