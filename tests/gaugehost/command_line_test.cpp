@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "tests/gaugehost/tool_run.h"
 
 namespace gaugehost {
 namespace {
@@ -13,18 +13,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ToolRun Tool(std::vector<std::string_view> arguments) {
-  std::ostringstream out, err;
-  const int status = RunTool(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST(GaugehostCommandLine, HelpAndVersion) {
   const ToolRun help = Tool({"--help"});

@@ -9,6 +9,8 @@ std::span<const Verb> Verbs() {
   static const std::vector<Verb> verbs = {
       InspectVerb(),
       CheckVerb(),
+      RenderVerb(),
+      PanelVerb(),
   };
   return verbs;
 }

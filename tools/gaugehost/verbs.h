@@ -6,5 +6,7 @@
 namespace gaugehost {
 Verb InspectVerb();
 Verb CheckVerb();
+Verb RenderVerb();
+Verb PanelVerb();
 
 }  // namespace gaugehost

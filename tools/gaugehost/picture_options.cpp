@@ -1,0 +1,93 @@
+#include "tools/gaugehost/picture_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace gaugehost {
+
+namespace {
+
+std::optional<uint32_t> ParseToken(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t token = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), token, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return token;
+}
+
+// What strtod reads from the whole of `text`, overflow to infinity included.
+std::optional<double> ParseNumber(std::string_view text) {
+  const std::string copy(text);
+  char* end = nullptr;
+  const double number = std::strtod(copy.c_str(), &end);
+  if (copy.empty() || end != copy.c_str() + copy.size()) return std::nullopt;
+  return number;
+}
+
+std::optional<int> ParseCount(std::string_view text, int max) {
+  int count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 0 || count > max) {
+    return std::nullopt;
+  }
+  return count;
+}
+
+host::Error Bad(std::string_view option, std::string_view value, std::string_view expected) {
+  return {std::string(option) + " '" + std::string(value) + "': " + std::string(expected)};
+}
+
+}  // namespace
+
+host::Result<Reading> ParseReading(std::string_view text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return Bad(kSetOption.name, text, "expected TOKEN=NUMBER");
+  const auto token = ParseToken(text.substr(0, equals));
+  if (!token) return Bad(kSetOption.name, text, "the token is not a decimal or 0x integer of 32 bits");
+  const auto value = ParseNumber(text.substr(equals + 1));
+  if (!value) return Bad(kSetOption.name, text, "the reading is not a number");
+  return Reading{*token, *value};
+}
+
+host::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation) {
+  PictureOptions options;
+  for (const std::string& text : invocation.Values(kSetOption.name)) {
+    auto reading = ParseReading(text);
+    if (!reading) return reading.error();
+    options.readings.push_back(*reading);
+  }
+  if (invocation.Has(kTicksOption.name)) {
+    const std::string text = invocation.Value(kTicksOption.name);
+    options.ticks = ParseCount(text, kMaxTicks);
+    if (!options.ticks) {
+      return Bad(kTicksOption.name, text, "expected a whole number from 0 to " + std::to_string(kMaxTicks));
+    }
+  }
+  if (invocation.Has(kScaleOption.name)) {
+    const std::string text = invocation.Value(kScaleOption.name);
+    const auto scale = ParseNumber(text);
+    if (!scale || !(*scale >= kMinScale && *scale <= kMaxScale)) {
+      return Bad(kScaleOption.name, text, "expected a number from 0.1 to 4");
+    }
+    options.scale = *scale;
+  }
+  options.output = invocation.Value(kOutputOption.name);
+  if (options.output.empty()) return host::Error{"no output file given (-o OUT.png)"};
+  return options;
+}
+
+int ReportUnusable(std::ostream& err, std::string_view verb, const host::Error& error) {
+  std::string line = error.message;
+  std::replace(line.begin(), line.end(), '\n', ' ');  // a file name may hold one
+  err << "gaugehost " << verb << ": " << line << "\n";
+  return kExitUnusable;
+}
+
+}  // namespace gaugehost

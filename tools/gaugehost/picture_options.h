@@ -1,0 +1,52 @@
+// The options that the picture verbs (render, panel) share: the host's
+// variable readings, how many ticks to run, the scale and the output file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "host/result.h"
+#include "tools/gaugehost/command_line.h"
+#include "tools/gaugehost/gauge_run.h"
+
+namespace gaugehost {
+
+inline constexpr int kMaxTicks = 100'000;
+inline constexpr double kMinScale = 0.1;
+inline constexpr double kMaxScale = 4.0;
+
+inline constexpr OptionSpec kSetOption = {
+    .name = "--set",
+    .value_name = "TOKEN=NUMBER",
+    .repeatable = true,
+    .help = "the reading of variable TOKEN (decimal or 0x), e.g. 181=300; others read 0"};
+inline constexpr OptionSpec kTicksOption = {
+    .name = "--ticks",
+    .value_name = "N",
+    .help = "run N update and draw ticks, 0 to 100000 (default: until the needles settle)"};
+inline constexpr OptionSpec kScaleOption = {
+    .name = "--scale", .value_name = "F", .help = "draw at F times the gauges' size, 0.1 to 4 (default 1)"};
+inline constexpr OptionSpec kOutputOption = {
+    .name = "--output", .short_name = "-o", .value_name = "OUT.png", .help = "the PNG file to write (required)"};
+
+struct PictureOptions {
+  std::vector<Reading> readings;
+  std::optional<int> ticks;  // none: until every needle has settled
+  double scale = 1.0;
+  std::filesystem::path output;
+};
+
+// "TOKEN=NUMBER": the token a decimal or 0x integer of 32 bits, the number
+// anything strtod reads whole, NaN and infinities included.
+host::Result<Reading> ParseReading(std::string_view text);
+
+// The error names the option and the value at fault.
+host::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation);
+
+// Reports unusable input in one line and gives the exit status for it.
+int ReportUnusable(std::ostream& err, std::string_view verb, const host::Error& error);
+
+}  // namespace gaugehost

@@ -1,0 +1,39 @@
+// gaugehost render: one gauge drawn as the host shows it, to a PNG file.
+#include "tools/gaugehost/gauge_picture.h"
+#include "tools/gaugehost/verbs.h"
+
+namespace gaugehost {
+
+namespace {
+
+int RunRender(const Invocation& invocation, std::ostream&, std::ostream& err) {
+  auto options = ReadPictureOptions(invocation);
+  if (!options) return ReportUnusable(err, "render", options.error());
+  auto gauge = DrawGauge(invocation.positionals.front(), *options);
+  if (!gauge) return ReportUnusable(err, "render", gauge.error());
+  if (auto written = WritePng(gauge->picture.get(), options->output); !written) {
+    return ReportUnusable(err, "render", written.error());
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Verb RenderVerb() {
+  return {
+      .name = "render",
+      .summary = "draw a gauge as the host shows it, to a PNG file",
+      .arguments = "MODULE.dll -o OUT.png",
+      .description =
+          "Loads the module, sets the host's variable readings, runs install and initialize, then\n"
+          "update and draw ticks, and draws the gauge: the dial, each needle turned to the angle\n"
+          "the host has reached, the compass card behind its window. Pure black is transparent\n"
+          "in every picture.",
+      .options = {kSetOption, kTicksOption, kScaleOption, kOutputOption},
+      .min_positionals = 1,
+      .max_positionals = 1,
+      .run = &RunRender,
+  };
+}
+
+}  // namespace gaugehost
