@@ -131,6 +131,15 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
   uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Emulator::OnInterrupt), self, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidInstruction), self, 1,
               0);
+  // While any read and write hook exists the emulator keeps EIP exact at every
+  // memory access, so that fault messages and watched writes name the
+  // instruction itself rather than the start of its block. These two watch a
+  // byte no code reaches.
+  const auto ignore = [](uc_struct*, int, uint64_t, int, int64_t, void*) {};
+  const uint64_t unused = kDescriptorTableBase + kDescriptorTableSize - 1;
+  for (int type : {UC_HOOK_MEM_READ, UC_HOOK_MEM_WRITE}) {
+    uc_hook_add(uc, &hook, type, reinterpret_cast<void*>(+ignore), nullptr, unused, unused);
+  }
   // Port input and output bypass the emulator's privilege check; stop them here.
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Emulator::OnPortInput), self, 1, 0, UC_X86_INS_IN);
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Emulator::OnPortOutput), self, 1, 0, UC_X86_INS_OUT);

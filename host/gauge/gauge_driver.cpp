@@ -18,6 +18,20 @@ double WithinLimits(double value, double low, double high) {
   return std::clamp(value, std::min(low, high), std::max(low, high));
 }
 
+// Every routine the host calls removes its own arguments (__stdcall). One
+// that leaves them, or takes more, would put a real host's stack out of step,
+// so the call fails even though the routine returned.
+Result<CallResult> RequireArgumentsRemoved(Result<CallResult> result, const std::string& routine, uint32_t address) {
+  if (!result || result->arguments_left == 0) return result;
+  const std::string subject = routine + " (" + HexWord(address) + "): returned ";
+  if (result->arguments_left > 0) {
+    return Error{subject + "leaving " + std::to_string(result->arguments_left) +
+                 " bytes of its arguments on the stack; routines the host calls remove their own"};
+  }
+  return Error{subject + "having removed " + std::to_string(-result->arguments_left) +
+               " bytes more than its arguments from the stack"};
+}
+
 }  // namespace
 
 GaugeDriver::GaugeDriver(ModuleHost& host, GaugeRecords records) : host_(&host), records_(std::move(records)) {
@@ -45,14 +59,14 @@ double GaugeDriver::Reading(uint32_t token) const {
 Result<CallResult> GaugeDriver::CallLifecycle(uint32_t routine, std::vector<uint32_t> arguments, const char* name) {
   CallOptions options = options_;
   options.routine = name;
-  return host_->emulator().Call(routine, arguments, options);
+  return RequireArgumentsRemoved(host_->emulator().Call(routine, arguments, options), name, routine);
 }
 
 Result<CallResult> GaugeDriver::CallCallback(uint32_t callback, uint32_t variable, const std::string& name) {
   CallOptions options = options_;
   options.routine = name;
   const uint32_t arguments[] = {variable};
-  return host_->emulator().Call(callback, arguments, options);
+  return RequireArgumentsRemoved(host_->emulator().Call(callback, arguments, options), name, callback);
 }
 
 bool GaugeDriver::ModuleCalled(PanelService service, size_t since) const {
