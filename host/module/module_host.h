@@ -28,10 +28,15 @@ struct LoadOptions {
   bool bind = true;
 };
 
+// Far beyond any gauge module; a bound on what a hostile path can make the
+// host read.
+inline constexpr uintmax_t kMaxModuleFileSize = 64u << 20;
+
 class ModuleHost {
  public:
   static Result<std::unique_ptr<ModuleHost>> Load(std::span<const uint8_t> file, LoadOptions options = {});
-  // A file that cannot be read is an error naming the path.
+  // A file that cannot be read, or is not a regular file of at most
+  // kMaxModuleFileSize bytes, is an error naming the path.
   static Result<std::unique_ptr<ModuleHost>> LoadFile(const std::filesystem::path& path, LoadOptions options = {});
 
   const PeImage& image() const { return image_; }

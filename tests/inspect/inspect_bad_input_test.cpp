@@ -101,7 +101,7 @@ TEST_F(InspectBadInput, FilesThatAreNoModuleShowNothingButTheReason) {
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {(folder_ / "absent.dll").string(), "no such file"},
-      {folder_.string(), "not a regular file"},
+      {folder_.string(), "a folder, not a module file"},
       {"/dev/zero", "not a regular file"},
       {Write("empty.dll", {}), "DOS header"},
       {Write("text.dll", std::vector<uint8_t>(300, 'x')), "is not \"MZ\""},

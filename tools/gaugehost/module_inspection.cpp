@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <system_error>
 
 #include "host/gauge/gauge_driver.h"
 #include "host/gauge/needle_angle.h"
@@ -15,28 +14,6 @@
 namespace gaugehost {
 
 namespace {
-
-// The most bytes inspect reads: far beyond any gauge module, and a bound on
-// what a path to something endless could make it read.
-constexpr uintmax_t kMaxModuleFileSize = 64u << 20;
-
-// Refuses, before reading, what is not a file of a module's size: a path to
-// a device, a pipe or a folder would otherwise be read without end or make
-// an odd message.
-host::Status CheckFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return host::Error{path.string() + ": no such file"};
-  if (error) return host::Error{path.string() + ": " + error.message()};
-  if (!std::filesystem::is_regular_file(status)) return host::Error{path.string() + ": not a regular file"};
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return host::Error{path.string() + ": " + error.message()};
-  if (size > kMaxModuleFileSize) {
-    return host::Error{path.string() + ": " + std::to_string(size) + " bytes, more than the " +
-                       std::to_string(kMaxModuleFileSize) + " a module may have"};
-  }
-  return host::Ok();
-}
 
 bool HasType(const host::Resource& resource, uint32_t type) { return resource.type == host::ResourceKey(type); }
 
@@ -165,7 +142,6 @@ const ResourceFacts* FindVersionBlock(const Inspection& inspection) {
 }
 
 host::Result<Inspection> InspectModule(const std::filesystem::path& path) {
-  if (auto status = CheckFile(path); !status) return status.error();
   auto module = host::ModuleHost::LoadFile(path);
   if (!module) return module.error();
 
