@@ -1,0 +1,74 @@
+// What the host spends on each module: a picture from scratch (load,
+// install, initialize, one update and draw tick, draw the picture, encode
+// the PNG), and ticks of a running gauge, with and without drawing its
+// picture.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "host/render/gauge_renderer.h"
+#include "host/render/png.h"
+#include "tools/gaugehost/gauge_run.h"
+
+namespace {
+
+struct BenchGauge {
+  std::string module;
+  gaugehost::Reading reading;  // about mid-scale, so the needle turns
+};
+
+const std::vector<BenchGauge> kGauges = {
+    {"engtemp", {181, 300}}, {"oilpress", {183, 17880}}, {"rpm", {170, 9000}},       {"ctrfuel", {297, 4096000}},
+    {"turnslip", {70, 450}}, {"metricasi", {61, 97}},    {"altimeter", {74, 11480}}, {"compass", {83, 90}},
+};
+
+std::string ModulePath(const BenchGauge& gauge) { return std::string(GAUGE_DIST_DIR) + "/" + gauge.module + ".dll"; }
+
+void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
+  size_t png_bytes = 0;
+  for (auto _ : state) {
+    auto run = gaugehost::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
+    if (!run) return state.SkipWithError(run.error().message.c_str());
+    if (auto ticked = run->Tick(); !ticked) return state.SkipWithError(ticked.error().message.c_str());
+    auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
+    if (!renderer) return state.SkipWithError(renderer.error().message.c_str());
+    auto picture = renderer->Render(run->driver().states());
+    if (!picture) return state.SkipWithError(picture.error().message.c_str());
+    auto png = host::render::EncodePng(picture->get());
+    if (!png) return state.SkipWithError(png.error().message.c_str());
+    png_bytes = png->size();
+  }
+  state.counters["png_bytes"] = static_cast<double>(png_bytes);
+}
+
+// `draw_picture`: draw the gauge's picture after each tick, as a host
+// showing it does; else only the module's update and draw routines run.
+void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) {
+  auto run = gaugehost::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
+  if (!run) return state.SkipWithError(run.error().message.c_str());
+  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
+  if (!renderer) return state.SkipWithError(renderer.error().message.c_str());
+  for (auto _ : state) {
+    if (!run->Tick()) return state.SkipWithError("a tick failed");
+    if (draw_picture) benchmark::DoNotOptimize(renderer->Render(run->driver().states()));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const BenchGauge& gauge : kGauges) {
+    benchmark::RegisterBenchmark(("PictureFromScratch/" + gauge.module).c_str(), PictureFromScratch, gauge)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Tick/" + gauge.module).c_str(), Ticks, gauge, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("TickAndDraw/" + gauge.module).c_str(), Ticks, gauge, true)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
