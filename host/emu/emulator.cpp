@@ -394,25 +394,33 @@ bool Emulator::OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int si
   return false;
 }
 
+// At privilege level 3 a general-protection fault comes from a privileged
+// instruction or from a segment the host does not provide; the instruction
+// tells which.
+std::string Emulator::ProtectionFault(uint32_t where) const {
+  constexpr uint32_t kLongestInstruction = 15;
+  std::vector<uint8_t> code;
+  for (uint32_t i = 0; i < kLongestInstruction; ++i) {
+    auto byte = Read(where + i, 1);
+    if (!byte) break;
+    code.push_back((*byte)[0]);
+  }
+  return (IsPrivilegedInstruction(code) ? "privileged instruction at " : "general-protection fault at ") +
+         HexWord(where);
+}
+
 void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
   constexpr uint32_t kDivideError = 0;
   constexpr uint32_t kGeneralProtection = 13;
-  constexpr uint32_t kLongestInstruction = 15;
   auto& emulator = *static_cast<Emulator*>(self);
   const uint32_t where = ReadRegister(uc, UC_X86_REG_EIP);
+  std::string& error = emulator.run_->error.emplace();
   if (number == kGeneralProtection) {
-    std::vector<uint8_t> code;
-    for (uint32_t i = 0; i < kLongestInstruction; ++i) {
-      auto byte = emulator.Read(where + i, 1);
-      if (!byte) break;
-      code.push_back((*byte)[0]);
-    }
-    emulator.run_->error = (IsPrivilegedInstruction(code) ? "privileged instruction at " : "general-protection fault at ") +
-                           HexWord(where);
+    error = emulator.ProtectionFault(where);
   } else if (number == kDivideError) {
-    emulator.run_->error = "division by zero or quotient overflow at " + HexWord(where);
+    error = "division by zero or quotient overflow at " + HexWord(where);
   } else {
-    emulator.run_->error = "raised processor exception or interrupt " + std::to_string(number) + " at " + HexWord(where);
+    error = "raised processor exception or interrupt " + std::to_string(number) + " at " + HexWord(where);
   }
   uc_emu_stop(uc);
 }

@@ -20,13 +20,11 @@ bool IsPrivilegedOneByte(uint8_t opcode) {
 bool IsPrivilegedTwoByte(uint8_t opcode, uint8_t modrm) {
   const uint8_t reg = (modrm >> 3) & 7;
   const bool memory_operand = (modrm >> 6) != 3;
-  switch (opcode) {
-    case 0x00: return reg == 2 || reg == 3;
-    case 0x01: return reg == 6 || (memory_operand && (reg == 2 || reg == 3 || reg == 7));
-    case 0x06: case 0x08: case 0x09: case 0x20: case 0x21: case 0x22: case 0x23:
-    case 0x30: case 0x32: case 0x33: case 0x35: return true;
-    default: return false;
-  }
+  constexpr std::array<uint8_t, 11> kAlwaysPrivileged = {0x06, 0x08, 0x09, 0x20, 0x21, 0x22,
+                                                         0x23, 0x30, 0x32, 0x33, 0x35};
+  if (opcode == 0x00) return reg == 2 || reg == 3;
+  if (opcode == 0x01) return reg == 6 || (memory_operand && (reg == 2 || reg == 3 || reg == 7));
+  return std::find(kAlwaysPrivileged.begin(), kAlwaysPrivileged.end(), opcode) != kAlwaysPrivileged.end();
 }
 
 }  // namespace

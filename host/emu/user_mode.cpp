@@ -3,7 +3,6 @@
 #include <unicorn/unicorn.h>
 
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,10 +57,11 @@ Status Check(uc_err error, const std::string& what) {
 }  // namespace
 
 Status EnterUserMode(uc_struct* uc, uint32_t table_address, uint32_t stack_pointer, uint32_t stop_address) {
-  uint8_t table[sizeof kDescriptorTable];
-  std::memcpy(table, kDescriptorTable.data(), sizeof table);
-  if (auto s = Check(uc_mem_write(uc, table_address, table, sizeof table), "writing the descriptor table"); !s) return s;
-  const uc_x86_mmr gdtr = {.selector = 0, .base = table_address, .limit = sizeof table - 1, .flags = 0};
+  constexpr uint32_t kTableBytes = sizeof kDescriptorTable;
+  if (auto s = Check(uc_mem_write(uc, table_address, kDescriptorTable.data(), kTableBytes), "writing the table"); !s) {
+    return s;
+  }
+  const uc_x86_mmr gdtr = {.selector = 0, .base = table_address, .limit = kTableBytes - 1, .flags = 0};
   if (auto s = Check(uc_reg_write(uc, UC_X86_REG_GDTR, &gdtr), "loading the descriptor table"); !s) return s;
   // Level 0 first: the emulator loads SS only at the current level.
   const uint32_t kernel_data = kKernelDataSelector, kernel_code = kKernelCodeSelector;

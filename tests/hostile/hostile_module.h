@@ -1,5 +1,5 @@
 // The modules of tests/hostile_modules, each of which attacks the host from
-// one routine, and where their files are.
+// one routine, where their files are, and what the tool says of each.
 #pragma once
 
 #include <string>
@@ -8,8 +8,12 @@
 namespace gauge_tests {
 
 struct HostileModule {
-  std::string name;     // the folder and file name
-  std::string routine;  // the routine that attacks, as fault messages name it
+  std::string name;  // the folder and file name
+  // ECMAScript patterns for the message of each verb; $A stands for an
+  // address, and \1 for the first address again. Empty: render never runs
+  // the hostile routine.
+  std::string check_finding;
+  std::string render_fault;
 };
 
 const std::vector<HostileModule>& HostileModules();

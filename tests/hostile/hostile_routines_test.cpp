@@ -15,8 +15,8 @@
 namespace gauge_tests {
 namespace {
 
-using ::testing::IsEmpty;
 using host::HexWord;
+using ::testing::IsEmpty;
 
 struct Lifecycle {
   const char* name;
@@ -51,12 +51,17 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
   }
   if (module == "table_overwrite") {
     // mov eax, [ImportTable + 4] takes 5 bytes; the store into the table follows.
-    return routine("GaugeInitialize", initialize) + "write to read-only memory at 0x7ffc0000 (4 bytes, host data) "
-           "by the instruction at " + HexWord(initialize + 5);
+    return routine("GaugeInitialize", initialize) +
+           "write to read-only memory at 0x7ffc0000 (4 bytes, host data) "
+           "by the instruction at " +
+           HexWord(initialize + 5);
   }
   if (module == "stack_overflow") {
-    return routine("GaugeDraw", draw) + "write to unmapped memory at 0x000ffffc (4 bytes, below the stack (stack "
-           "overflow)) by the instruction at " + HexWord(draw);
+    // The 256th call, after its sub esp of 6 bytes, pushes its return address below the stack.
+    return routine("GaugeDraw", draw) +
+           "write to unmapped memory at 0x000ffafc (4 bytes, below the stack (stack "
+           "overflow)) by the instruction at " +
+           HexWord(draw + 6);
   }
   if (module == "invalid_instruction") return routine("GaugeQuery", query) + "invalid instruction at " + HexWord(query);
   if (module == "halt") return routine("GaugeGenerate", generate) + "privileged instruction at " + HexWord(generate);
@@ -64,8 +69,8 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
     return routine("GaugeInstall", install) +
            "returned leaving 4 bytes of its arguments on the stack; routines the host calls remove their own";
   }
-  return routine(("the value callback of the element at " + HexWord(records.moving.at(0).address)).c_str(),
-                 callback) + "privileged instruction at " + HexWord(callback);
+  return routine(("the value callback of the element at " + HexWord(records.moving.at(0).address)).c_str(), callback) +
+         "privileged instruction at " + HexWord(callback);
 }
 
 class HostileRoutine : public ::testing::TestWithParam<HostileModule> {};

@@ -1,0 +1,93 @@
+// Hostile modules through gaugehost: check reports each attack as a finding
+// naming the routine and address and goes on to the next module; render says
+// it in one line with exit status 2 and leaves an earlier picture as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "tests/gaugehost/tool_run.h"
+#include "tests/hostile/hostile_module.h"
+#include "tests/modules/gauge_expectations.h"
+
+namespace gauge_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using gaugehost::Tool;
+using gaugehost::ToolRun;
+
+std::string Escaped(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+// A pattern of the table with its $A made an address.
+std::string WithAddresses(const std::string& pattern) {
+  return std::regex_replace(pattern, std::regex(R"(\$A)"), "0x[0-9a-f]{8}");
+}
+
+ToolRun RunGaugehost(const std::vector<std::string>& arguments) {
+  return Tool(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(HostileModulesThroughTheTool, CheckReportsEachAttackAndGoesOnToTheNextModule) {
+  std::vector<std::string> arguments = {"check"};
+  for (const HostileModule& module : HostileModules()) arguments.push_back(HostileModulePath(module.name));
+  arguments.push_back(ModulePath("engtemp"));
+  const ToolRun run = RunGaugehost(arguments);
+
+  EXPECT_EQ(run.status, gaugehost::kExitFindings) << run.err;
+  for (const HostileModule& module : HostileModules()) {
+    // The finding stands in the module's own block: its path line, then its findings.
+    const std::regex finding("(?:^|\n)" + Escaped(HostileModulePath(module.name)) +
+                             R"(: \d+ findings?\n(?:  [^\n]*\n)*  )" + WithAddresses(module.check_finding) + "\n");
+    EXPECT_TRUE(std::regex_search(run.out, finding)) << module.name << " in:\n" << run.out;
+  }
+  // The sound module after them all is checked as well.
+  std::string last_line = "\n";
+  last_line += ModulePath("engtemp") + ": clean\n";
+  EXPECT_TRUE(run.out.ends_with(last_line)) << run.out;
+}
+
+class HostileRender : public ::testing::Test {
+ protected:
+  const fs::path folder = fs::temp_directory_path() / ("hostile_render_" + std::to_string(getpid()));
+  const fs::path picture = folder / "gauge.png";
+  const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+  void SetUp() override {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(earlier.data()), earlier.size());
+  }
+  void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_F(HostileRender, SaysWhatTheModuleDidInOneLineAndWritesNoPicture) {
+  for (const HostileModule& module : HostileModules()) {
+    if (module.render_fault.empty()) continue;
+    SCOPED_TRACE(module.name);
+    const std::string path = HostileModulePath(module.name);
+    const ToolRun run = RunGaugehost({"render", path, "-o", picture.string()});
+    EXPECT_EQ(run.status, gaugehost::kExitUnusable);
+    EXPECT_EQ(run.out, "");
+    const std::regex line("gaugehost render: " + Escaped(path) + ": " + WithAddresses(module.render_fault) + "\n");
+    EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
+    // The picture from before is untouched and nothing was left beside it.
+    EXPECT_EQ(ReadBytes(picture), earlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
+}
+
+}  // namespace
+}  // namespace gauge_tests
