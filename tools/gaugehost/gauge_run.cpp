@@ -6,25 +6,6 @@ namespace gaugehost {
 
 namespace {
 
-// Gauge modules are a few hundred kilobytes; the loader reads the whole file.
-constexpr std::uintmax_t kMaxModuleBytes = 64u << 20;
-
-// Refuses what is not a file of a module's size before the loader reads it,
-// so that a folder or a device neither puzzles nor stalls the tool.
-host::Status CheckModuleFile(const std::filesystem::path& module) {
-  std::error_code error;
-  const auto status = std::filesystem::status(module, error);
-  if (!std::filesystem::exists(status)) return host::Error{module.string() + ": no such file"};
-  if (std::filesystem::is_directory(status)) return host::Error{module.string() + ": a folder, not a module file"};
-  if (!std::filesystem::is_regular_file(status)) return host::Error{module.string() + ": not a regular file"};
-  const std::uintmax_t size = std::filesystem::file_size(module, error);
-  if (error) return host::Error{module.string() + ": " + error.message()};
-  if (size > kMaxModuleBytes) {
-    return host::Error{module.string() + ": " + std::to_string(size) + " bytes, too large for a gauge module"};
-  }
-  return host::Ok();
-}
-
 host::Status Done(const host::Result<host::CallResult>& call) {
   if (!call) return call.error();
   return host::Ok();
@@ -33,7 +14,6 @@ host::Status Done(const host::Result<host::CallResult>& call) {
 }  // namespace
 
 host::Result<GaugeRun> GaugeRun::Start(const std::filesystem::path& module, std::span<const Reading> readings) {
-  if (auto checked = CheckModuleFile(module); !checked) return checked.error();
   auto host = host::ModuleHost::LoadFile(module, {});
   if (!host) return host.error();
   auto driver = host::GaugeDriver::Create(**host);
