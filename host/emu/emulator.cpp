@@ -248,6 +248,22 @@ Result<double> Emulator::ReadDouble(uint32_t address) const {
   return value;
 }
 
+bool Emulator::ModuleMayWrite(uint32_t address, uint32_t size) const {
+  const uint64_t end = uint64_t{address} + size;
+  if (OverlapsHostMemory(address, end)) return false;
+  uc_mem_region* regions = nullptr;
+  uint32_t count = 0;
+  if (uc_mem_regions(uc_, &regions, &count) != UC_ERR_OK) return false;
+  // Regions come sorted and do not overlap; walk them across the range.
+  uint64_t covered = address;
+  for (uint32_t i = 0; i < count && covered < end; ++i) {
+    const bool writable = (regions[i].perms & UC_PROT_WRITE) != 0;
+    if (regions[i].begin <= covered && covered <= regions[i].end && writable) covered = regions[i].end + 1;
+  }
+  uc_free(regions);
+  return covered >= end;
+}
+
 uint32_t Emulator::AddTrap(std::string name, uint32_t argument_count, TrapHandler handler) {
   const uint32_t address = kTrapBase + kTrapStride * static_cast<uint32_t>(traps_.size());
   // The trap's code is a return that removes the arguments; the handler runs

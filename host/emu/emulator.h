@@ -89,6 +89,10 @@ class Emulator {
   Result<std::vector<uint8_t>> Read(uint32_t address, uint32_t size) const;
   Result<uint32_t> ReadWord(uint32_t address) const;
   Result<double> ReadDouble(uint32_t address) const;
+  // Whether [address, address + size) is memory the module may write: mapped
+  // writable and none of the host's own. Writes the host makes on a module's
+  // word (an address from its records or arguments) must land only there.
+  bool ModuleMayWrite(uint32_t address, uint32_t size) const;
 
   // A trap is an address that stands for a host routine taking
   // argument_count 32-bit arguments and removing them, as __stdcall does.

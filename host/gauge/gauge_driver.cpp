@@ -113,6 +113,10 @@ Result<CallResult> GaugeDriver::Kill() { return CallLifecycle(records_.header.ki
 // The host stores a fresh reading before every callback call.
 Result<double> GaugeDriver::ShowValue(uint32_t variable, uint32_t token, uint32_t callback, const std::string& name) {
   const uint32_t value = variable + offsetof(HostVariable, value);
+  if (!host_->emulator().ModuleMayWrite(value, sizeof(double))) {
+    return Error{name + ": the value of its host variable at " + HexWord(variable) +
+                 " is not writable memory of the module"};
+  }
   if (auto status = host_->emulator().WriteDouble(value, Reading(token)); !status) return status.error();
   if (callback == 0) return host_->emulator().ReadDouble(value);
   auto result = CallCallback(callback, variable, name);

@@ -84,9 +84,9 @@ void PanelServices::InstallElements(TrapFrame& frame) {
   Record(PanelService::InstallElements, frame, 2);
   const uint32_t root = frame.Argument(0);
   const uint32_t image_word = root + offsetof(StaticImageElement, host_owned);
-  if (!emulator_.WriteWord(image_word, image_record_address_)) {
-    frame.Fail("InstallElements was handed the root element " + HexWord(root) +
-               ", whose host-owned word is not in memory");
+  if (!emulator_.ModuleMayWrite(image_word, 4) || !emulator_.WriteWord(image_word, image_record_address_)) {
+    frame.Fail("InstallElements was handed the root element " + HexWord(root) + ", whose host-owned word at " +
+               HexWord(image_word) + " is not writable memory of the module");
   }
 }
 

@@ -191,5 +191,25 @@ TEST_F(EmulatorTest, RefusesATrapCallWhoseArgumentsLieOutsideMemory) {
                                                 "memory, at 0x001ffffc"));
 }
 
+TEST_F(EmulatorTest, LetsTheHostWriteOnlyWhereTheModuleMayWrite) {
+  ASSERT_TRUE(emulator_->Map(kData + 0x1000, 0x1000, {.read = true, .write = true}, "more data"));
+  const struct {
+    const char* what;
+    uint32_t address;
+    uint32_t size;
+    bool writable;
+  } cases[] = {
+      {"module data", kData + 8, 8, true},
+      {"across two writable regions", kData + 0xFFC, 8, true},
+      {"module code", kCode, 4, false},
+      {"past the end of writable memory", kData + 0x1FFC, 8, false},
+      {"unmapped", 0x00700000, 4, false},
+      {"the stack", kStackBase + 0x100, 4, false},
+      {"host data", kHostDataBase, 4, false},
+      {"host routines", kTrapBase, 4, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(emulator_->ModuleMayWrite(c.address, c.size), c.writable) << c.what;
+}
+
 }  // namespace
 }  // namespace host

@@ -17,6 +17,11 @@ const std::vector<HostileModule>& HostileModules() {
        R"(\(4 bytes, host data\) by the instruction at $A)",
        R"(GaugeInitialize \($A\): write to read-only memory at 0x7ffc0000 )"
        R"(\(4 bytes, host data\) by the instruction at $A)"},
+      {"host_table_as_root",
+       R"(\[lifecycle\] GaugeInstall \($A\): InstallElements was handed the root element 0x7ffbffc4, )"
+       R"(whose host-owned word at 0x7ffc0000 is not writable memory of the module)",
+       R"(GaugeInstall \($A\): InstallElements was handed the root element 0x7ffbffc4, )"
+       R"(whose host-owned word at 0x7ffc0000 is not writable memory of the module)"},
       {"stack_overflow",
        R"(\[lifecycle\] GaugeDraw \($A\): write to unmapped memory at 0x000ffafc )"
        R"(\(4 bytes, below the stack \(stack overflow\)\) by the instruction at $A)",

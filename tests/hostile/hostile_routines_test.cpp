@@ -56,6 +56,10 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
            "by the instruction at " +
            HexWord(initialize + 5);
   }
+  if (module == "host_table_as_root") {
+    return routine("GaugeInstall", install) + "InstallElements was handed the root element 0x7ffbffc4, whose "
+           "host-owned word at 0x7ffc0000 is not writable memory of the module";
+  }
   if (module == "stack_overflow") {
     // The 256th call, after its sub esp of 6 bytes, pushes its return address below the stack.
     return routine("GaugeDraw", draw) +
