@@ -1,7 +1,11 @@
 // Puts the emulated CPU at privilege level 3, where a Windows module's code
 // runs, so that privileged instructions (hlt, cli, sti, mov to a control
 // register, lgdt, rdmsr and the like) raise a general-protection fault instead
-// of doing what they would do to the host's machine.
+// of doing what they would do to the host's machine. At level 0 the emulator
+// runs them: cli and mov to CR0 take effect, and hlt ends the run quietly
+// with EIP past it, which a caller could only take for a time-out. Port input
+// and output skip the emulator's privilege check even at level 3, so the
+// emulator hooks them.
 #pragma once
 
 #include <cstdint>
