@@ -30,9 +30,7 @@ class GaugeBehaviour : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(GaugeBehaviour, NeedleSettlesOnItsMark) {
   const Reading& reading = GetParam();
-  auto module = LoadModule(reading.module);
-  ASSERT_TRUE(module);
-  auto driver = host::GaugeDriver::Create(*module);
+  auto [module, driver] = LoadGauge(reading.module);
   ASSERT_TRUE(driver);
   ASSERT_TRUE(driver->Install());
   driver->SetReading(reading.token, reading.reading);
@@ -62,9 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.module + "_" + std::to_string(info.index); });
 
 TEST(CompassCard, ShiftsByTheReversedHeading) {
-  auto module = LoadModule("compass");
-  ASSERT_TRUE(module);
-  auto driver = host::GaugeDriver::Create(*module);
+  auto [module, driver] = LoadGauge("compass");
   ASSERT_TRUE(driver);
   ASSERT_TRUE(driver->Install());
   const std::pair<double, double> headings[] = {{0, 360}, {90, 270}, {359.5, 0.5}, {360, 0}, {400, 0}, {NAN, 0}};

@@ -208,6 +208,15 @@ std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module, host::Lo
   return host ? std::move(*host) : nullptr;
 }
 
+LoadedGauge LoadGauge(const std::string& module) {
+  LoadedGauge gauge{LoadModule(module), std::nullopt};
+  if (!gauge.module) return gauge;
+  auto driver = host::GaugeDriver::Create(*gauge.module);
+  EXPECT_TRUE(driver) << driver.error().message;
+  if (driver) gauge.driver.emplace(std::move(*driver));
+  return gauge;
+}
+
 std::string ModuleName(const testing::TestParamInfo<GaugeExpectation>& info) { return info.param.module; }
 
 }  // namespace gauge_tests

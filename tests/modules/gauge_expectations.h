@@ -11,6 +11,7 @@
 
 #include "framework/failures_mouse.h"
 #include "framework/linkage.h"
+#include "host/gauge/gauge_driver.h"
 #include "host/module/module_host.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,15 @@ const GaugeExpectation& Gauge(const std::string& module);
 inline constexpr uint32_t kTestBase = 0x30000000;
 std::string ModulePath(const std::string& module);
 std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module, host::LoadOptions options = {.base = kTestBase});
+
+// A module loaded at kTestBase with a driver over its records.
+struct LoadedGauge {
+  std::unique_ptr<host::ModuleHost> module;
+  std::optional<host::GaugeDriver> driver;
+};
+// Fails the calling test and returns an empty LoadedGauge when the module
+// does not load or its records cannot be walked.
+LoadedGauge LoadGauge(const std::string& module);
 
 // For parameterised tests: the module name as the test's name and in messages.
 inline void PrintTo(const GaugeExpectation& gauge, std::ostream* out) { *out << gauge.module; }

@@ -179,11 +179,10 @@ uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 class ModuleCallbacks : public ::testing::TestWithParam<CallbackCase> {
  protected:
   void SetUp() override {
-    module_ = LoadModule(GetParam().module);
-    ASSERT_TRUE(module_);
-    auto driver = GaugeDriver::Create(*module_);
-    ASSERT_TRUE(driver) << driver.error().message;
-    driver_.emplace(std::move(*driver));
+    auto gauge = LoadGauge(GetParam().module);
+    ASSERT_TRUE(gauge.driver);
+    module_ = std::move(gauge.module);
+    driver_ = std::move(gauge.driver);
     const host::MovingElement& element = driver_->records().moving.at(GetParam().element);
     if (const NeedleElement* needle = element.needle()) {
       variable_ = element.address + offsetof(NeedleElement, source);
@@ -278,9 +277,7 @@ TEST_P(ModuleCallbacks, GiveTheResultsTheGaugesName) {
 // Every call divides what the record holds, so a second call without a fresh
 // reading divides again.
 TEST(FuelCallback, DividesAgainWhenCalledWithoutAFreshReading) {
-  auto module = LoadModule("ctrfuel");
-  ASSERT_TRUE(module);
-  auto driver = GaugeDriver::Create(*module);
+  auto [module, driver] = LoadGauge("ctrfuel");
   ASSERT_TRUE(driver);
   const host::MovingElement& needle = driver->records().moving[0];
   const uint32_t variable = needle.address + offsetof(NeedleElement, source);

@@ -31,11 +31,10 @@ using S = PanelService;
 class ModuleLifecycle : public ::testing::TestWithParam<GaugeExpectation> {
  protected:
   void SetUp() override {
-    module_ = LoadModule(GetParam().module);
-    ASSERT_TRUE(module_);
-    auto driver = GaugeDriver::Create(*module_);
-    ASSERT_TRUE(driver) << driver.error().message;
-    driver_.emplace(std::move(*driver));
+    auto gauge = LoadGauge(GetParam().module);
+    ASSERT_TRUE(gauge.driver);
+    module_ = std::move(gauge.module);
+    driver_ = std::move(gauge.driver);
     // Nothing the module's code does may write into its own image.
     module_->emulator().WatchWrites(module_->base(), module_->image_end());
   }

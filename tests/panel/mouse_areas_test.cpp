@@ -16,9 +16,7 @@ using ::testing::HasSubstr;
 // The turn and slip gauge's tooltips: the upper half shows one, the lower
 // half another, and they meet between rows 150 and 151.
 TEST(MouseAreas, NestedHalvesOfTheTurnAndSlipGaugeAnswerByRow) {
-  auto module = gauge_tests::LoadModule("turnslip");
-  ASSERT_TRUE(module);
-  auto driver = GaugeDriver::Create(*module);
+  auto [module, driver] = gauge_tests::LoadGauge("turnslip");
   ASSERT_TRUE(driver);
   ASSERT_TRUE(driver->Install());
   auto list = ReadMouseAreas(module->emulator(), driver->mouse_areas(), 302, 302);

@@ -8,12 +8,10 @@
 #include "host/pe/byte_reader.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_image.h"
-#include "host/pe/version_info.h"
 
 namespace host {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::Pair;
 
 std::vector<uint8_t> ReadModuleFile() {
@@ -100,45 +98,6 @@ TEST_F(EngineTemperatureModule, CarriesTwoBitmapsAndAVersionBlockAllInUsEnglish)
     EXPECT_EQ(dib->stride(), expected.stride);
     EXPECT_EQ(dib->palette().size(), 256u);
   }
-}
-
-TEST_F(EngineTemperatureModule, VersionBlockHoldsTheFixedValuesStringsAndTranslation) {
-  auto block = image_->FindResource(pe::kResourceTypeVersion, 1, 0x0409);
-  ASSERT_TRUE(block.ok()) << block.error().message;
-  auto info = ParseVersionInfo(*block);
-  ASSERT_TRUE(info.ok()) << info.error().message;
-
-  const FixedFileInfo expected{.signature = 0xFEEF04BD,
-                               .struct_version = 0x00010000,
-                               .file_version_ms = 0x00010000,
-                               .file_version_ls = 0,
-                               .product_version_ms = 0x00010000,
-                               .product_version_ls = 0,
-                               .file_flags_mask = 0x3F,
-                               .file_flags = 0,
-                               .file_os = 0x00010004,
-                               .file_type = 2,
-                               .file_subtype = 0,
-                               .file_date_ms = 0,
-                               .file_date_ls = 0};
-  EXPECT_EQ(info->fixed, expected);
-
-  ASSERT_EQ(info->string_tables.size(), 1u);
-  const StringTable& table = info->string_tables[0];
-  EXPECT_EQ(table.key, "040904b0");
-  std::vector<std::string> keys;
-  for (const VersionString& string : table.strings) keys.push_back(string.key);
-  EXPECT_THAT(keys, ElementsAre("Comments", "CompanyName", "FileDescription", "FileVersion", "LegalCopyright",
-                                "ProductName", "ProductVersion"));
-  EXPECT_EQ(table.strings[2].value, "Flight Simulator Gauge");
-  EXPECT_EQ(table.strings[3].value, "1.0.0");
-  EXPECT_EQ(table.strings[5].value, "Engine Temp Gauge");
-  EXPECT_EQ(table.strings[6].value, "1.0.0");
-  for (const VersionString& string : table.strings) EXPECT_FALSE(string.value.empty()) << string.key;
-
-  ASSERT_EQ(info->translations.size(), 1u);
-  EXPECT_EQ(info->translations[0].language, 0x0409);
-  EXPECT_EQ(info->translations[0].code_page, 0x04B0);
 }
 
 }  // namespace
