@@ -403,10 +403,14 @@ void Emulator::OnInstruction(uc_struct*, uint64_t, uint32_t, void* self) {
 
 bool Emulator::OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int size, int64_t, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
-  const uint32_t instruction = ReadRegister(uc, UC_X86_REG_EIP);
-  emulator.run_->error = std::string(AccessName(type)) + " at " + HexWord(address) + " (" + std::to_string(size) +
-                         " bytes, " + emulator.Describe(static_cast<uint32_t>(address)) + ") by the instruction at " +
-                         HexWord(instruction);
+  const std::string where = emulator.Describe(static_cast<uint32_t>(address));
+  std::string& error = emulator.run_->error.emplace(std::string(AccessName(type)) + " at " + HexWord(address));
+  if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
+    error += " (" + where + ")";
+  } else {
+    error += " (" + std::to_string(size) + (size == 1 ? " byte, " : " bytes, ") + where + ") by the instruction at " +
+             HexWord(ReadRegister(uc, UC_X86_REG_EIP));
+  }
   return false;
 }
 

@@ -123,7 +123,6 @@ class Emulator {
   Status SetUpUserMode();
   Status Prepare(std::span<const uint32_t> arguments, const CallOptions& options, uint32_t& stack_pointer);
   Result<CallResult> Finish(uint32_t stack_pointer_before, const CallOptions& options);
-  std::string FaultMessage(uint32_t address, const CallOptions& options) const;
   std::string ProtectionFault(uint32_t where) const;
 
   static void OnTrap(uc_struct* uc, uint64_t address, uint32_t size, void* self);

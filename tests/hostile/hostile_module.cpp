@@ -9,9 +9,9 @@ const std::vector<HostileModule>& HostileModules() {
        R"(GaugeUpdate \(($A)\): still running after 1000000 basic blocks, at \1 \(an endless loop\?\))"},
       {"wild_jump",
        R"(\[lifecycle\] GaugeInstall \($A\): jump to unmapped memory at 0x60000000 )"
-       R"(\(1 bytes, no mapped region\) by the instruction at 0x60000000)",
+       R"(\(no mapped region\))",
        R"(GaugeInstall \($A\): jump to unmapped memory at 0x60000000 )"
-       R"(\(1 bytes, no mapped region\) by the instruction at 0x60000000)"},
+       R"(\(no mapped region\))"},
       {"table_overwrite",
        R"(\[lifecycle\] GaugeInitialize \($A\): write to read-only memory at 0x7ffc0000 )"
        R"(\(4 bytes, host data\) by the instruction at $A)",

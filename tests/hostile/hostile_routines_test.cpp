@@ -47,7 +47,7 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
   }
   if (module == "wild_jump") {
     return routine("GaugeInstall", install) +
-           "jump to unmapped memory at 0x60000000 (1 bytes, no mapped region) by the instruction at 0x60000000";
+           "jump to unmapped memory at 0x60000000 (no mapped region)";
   }
   if (module == "table_overwrite") {
     // mov eax, [ImportTable + 4] takes 5 bytes; the store into the table follows.
