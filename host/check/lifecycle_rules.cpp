@@ -24,6 +24,17 @@ std::vector<uint32_t> ArgumentsOf(const LifecycleRoutineField& routine) {
   return routine.takes_argument ? std::vector<uint32_t>{kHostArgument} : std::vector<uint32_t>{};
 }
 
+// The mouse area list a routine hands a mouse-area service, or 0.
+uint32_t AreasPassed(const std::vector<ServiceCall>& calls) {
+  for (const ServiceCall& call : calls) {
+    const bool mouse_area_service = call.service == PanelService::InstallMouseAreas ||
+                                    call.service == PanelService::RegisterMouseAreas ||
+                                    call.service == PanelService::UnregisterMouseAreas;
+    if (mouse_area_service && !call.arguments.empty()) return call.arguments[0];
+  }
+  return 0;
+}
+
 void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& routine, Findings& findings) {
   const uint32_t address = routine.address(*context.walk.header);
   // The header's rules report a routine that is not code.
@@ -50,7 +61,9 @@ void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& rout
   const LifecycleValues values = {
       .root = context.walk.root_address,
       .header = context.walk.header_address,
-      .areas = context.mouse_areas.value_or(0),
+      // When GaugeInstall could not show the list (a finding of its own says
+      // why), the routine's own list stands in; the rest is still checked.
+      .areas = context.mouse_areas.value_or(AreasPassed(run->calls)),
       .image_reference = (*host)->services().image_record_address() + kImageReferenceOffset,
       .host_argument = kHostArgument,
   };

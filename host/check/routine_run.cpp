@@ -66,7 +66,7 @@ std::string CallText(const ServiceCall& call) {
 }
 
 std::string CallsText(const std::vector<ServiceCall>& calls) {
-  if (calls.empty()) return "no service call";
+  if (calls.empty()) return "no service";
   std::vector<std::string> texts;
   for (const ServiceCall& call : calls) texts.push_back(CallText(call));
   return Joined(texts);

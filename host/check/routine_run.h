@@ -43,7 +43,7 @@ std::string WriteText(const MemoryWrite& write);
 
 // "InstallElements(0x30002000, 0x00000000)"
 std::string CallText(const ServiceCall& call);
-// The calls in order, or "no service call".
+// The calls in order, or "no service".
 std::string CallsText(const std::vector<ServiceCall>& calls);
 
 }  // namespace host
