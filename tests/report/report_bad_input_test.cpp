@@ -13,7 +13,7 @@
 
 #include "host/gauge/gauge_driver.h"
 #include "tests/gaugehost/json_reader.h"
-#include "tests/inspect/inspect_run.h"
+#include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/pe/pe_builder.h"
 

@@ -6,7 +6,7 @@
 #include "host/gauge/needle_angle.h"
 #include "host/hex.h"
 #include "tests/gaugehost/json_reader.h"
-#include "tests/inspect/inspect_run.h"
+#include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "tests/gaugehost/json_reader.h"
-#include "tests/inspect/inspect_run.h"
+#include "tests/report/report_run.h"
 #include "tests/pe/pe_builder.h"
 
 namespace gauge_tests {

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "tests/inspect/inspect_run.h"
+#include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {

@@ -1,4 +1,4 @@
-#include "tools/gaugehost/module_inspection.h"
+#include "tools/gaugehost/module_report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/gaugehost/inspection_json.h"
+#include "tools/gaugehost/report_json.h"
 
 #include "host/hex.h"
 #include "tools/gaugehost/json_writer.h"

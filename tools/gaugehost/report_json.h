@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "tools/gaugehost/module_inspection.h"
+#include "tools/gaugehost/module_report.h"
 
 namespace gaugehost {
 

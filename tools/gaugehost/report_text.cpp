@@ -1,4 +1,4 @@
-#include "tools/gaugehost/inspection_text.h"
+#include "tools/gaugehost/report_text.h"
 
 #include <cstdio>
 #include <string>
