@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/artwork/colour.h"
+#include "tests/file_bytes.h"
 
 namespace artwork {
 // Lets failing checks show colours as (r, g, b).
@@ -21,10 +22,7 @@ inline void PrintTo(Rgb colour, std::ostream* out) {
 
 namespace artwork_test {
 
-inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_files::ReadBytes;
 
 inline std::filesystem::path CommittedPicture(const std::string& path) {
   return std::filesystem::path(GAUGE_SOURCE_DIR) / path;
@@ -33,7 +31,7 @@ inline std::filesystem::path CommittedPicture(const std::string& path) {
 class BmpView {
  public:
   explicit BmpView(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  static BmpView Committed(const std::string& path) { return BmpView(ReadFileBytes(CommittedPicture(path))); }
+  static BmpView Committed(const std::string& path) { return BmpView(ReadBytes(CommittedPicture(path))); }
 
   size_t size() const { return bytes_.size(); }
   uint8_t Byte(size_t offset) const { return bytes_.at(offset); }

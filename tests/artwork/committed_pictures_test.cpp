@@ -12,7 +12,7 @@ TEST(ArtworkCommittedPictures, EqualAFreshGenerationByteForByte) {
   const auto fonts = artwork::Fonts::Load(artwork::kDefaultFontDirectory);
   ASSERT_TRUE(fonts) << fonts.error().message;
   for (const artwork::Picture& picture : artwork::AllPictures()) {
-    const std::vector<uint8_t> committed = ReadFileBytes(CommittedPicture(picture.path));
+    const std::vector<uint8_t> committed = ReadBytes(CommittedPicture(picture.path));
     EXPECT_TRUE(committed == artwork::EncodePicture(picture, *fonts))
         << picture.path << " is stale or was edited by hand; run scripts/artwork to redraw it";
   }

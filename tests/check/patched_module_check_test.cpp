@@ -14,6 +14,7 @@
 #include "host/gauge/gauge_driver.h"
 #include "host/pe/pe_format.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -143,8 +144,7 @@ struct SoundModule {
 
 const SoundModule& Engtemp() {
   static const SoundModule sound = [] {
-    std::ifstream stream(ModulePath("engtemp"), std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file = test_files::ReadBytes(ModulePath("engtemp"));
     auto module = LoadModule("engtemp", {});
     auto driver = host::GaugeDriver::Create(*module);
     EXPECT_TRUE(driver) << driver.error().message;
@@ -162,8 +162,7 @@ fs::path WritePatchedCopy(const Patch& patch) {
   const size_t offset = sound.FileOffset(patch.at(sound.landmarks));
   std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
   const fs::path path = fs::temp_directory_path() / ("patched_" + patch.name + "_" + std::to_string(getpid()) + ".dll");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  test_files::WriteBytes(path, bytes);
   return path;
 }
 

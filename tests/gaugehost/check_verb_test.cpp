@@ -13,6 +13,7 @@
 
 #include "tests/modules/gauge_expectations.h"
 #include "tools/gaugehost/command_line.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -39,15 +40,8 @@ ToolRun Check(const std::vector<std::string>& paths) {
   return {status, out.str(), lines};
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 TEST(CheckVerb, SoundModulesAreCleanWithStatus0) {
   std::vector<std::string> paths;
@@ -73,11 +67,11 @@ class UnusableInputs : public ::testing::Test {
 };
 
 TEST_F(UnusableInputs, GetOneLineEachAndStatus2WhileTheOthersAreChecked) {
-  const std::vector<uint8_t> module = ReadFile(ModulePath("engtemp"));
+  const std::vector<uint8_t> module = ReadBytes(ModulePath("engtemp"));
   const std::string text = (folder_ / "notes.dll").string();
-  WriteFile(text, {'n', 'o', 't', 'e', 's', '\n'});
+  WriteBytes(text, {'n', 'o', 't', 'e', 's', '\n'});
   const std::string truncated = (folder_ / "truncated.dll").string();
-  WriteFile(truncated, std::vector<uint8_t>(module.begin(), module.begin() + 300));
+  WriteBytes(truncated, std::vector<uint8_t>(module.begin(), module.begin() + 300));
   // The same module with its Linkage export renamed: the host cannot bind it.
   std::vector<uint8_t> renamed = module;
   const std::string linkage = "Linkage";
@@ -85,7 +79,7 @@ TEST_F(UnusableInputs, GetOneLineEachAndStatus2WhileTheOthersAreChecked) {
   ASSERT_NE(name, renamed.end());
   name[6] = 'x';
   const std::string unbound = (folder_ / "unbound.dll").string();
-  WriteFile(unbound, renamed);
+  WriteBytes(unbound, renamed);
   const std::string missing = (folder_ / "missing.dll").string();
 
   const ToolRun run = Check({missing, text, ModulePath("engtemp"), truncated, unbound});

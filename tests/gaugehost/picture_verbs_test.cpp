@@ -18,6 +18,7 @@
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/render/gauge_under_test.h"
+#include "tests/file_bytes.h"
 
 namespace gaugehost {
 namespace {
@@ -31,14 +32,8 @@ ToolRun RunGaugehost(const std::vector<std::string>& arguments) {
   return Tool(std::vector<std::string_view>(arguments.begin(), arguments.end()));
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 // The picture in a PNG file; null when the file is not one.
 host::render::Surface ReadPng(const fs::path& path) {

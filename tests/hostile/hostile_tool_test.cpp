@@ -13,6 +13,7 @@
 #include "tests/gaugehost/tool_run.h"
 #include "tests/hostile/hostile_module.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -35,10 +36,7 @@ ToolRun RunGaugehost(const std::vector<std::string>& arguments) {
   return Tool(std::vector<std::string_view>(arguments.begin(), arguments.end()));
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_files::ReadBytes;
 
 TEST(HostileModulesThroughTheTool, CheckReportsEachAttackAndGoesOnToTheNextModule) {
   std::vector<std::string> arguments = {"check"};
@@ -68,7 +66,7 @@ class HostileRender : public ::testing::Test {
   void SetUp() override {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(earlier.data()), earlier.size());
+    test_files::WriteBytes(picture, earlier);
   }
   void TearDown() override { fs::remove_all(folder); }
 };

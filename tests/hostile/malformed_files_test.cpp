@@ -16,6 +16,7 @@
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/pe/pe_builder.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -31,8 +32,7 @@ using ::testing::StartsWith;
 class EngtempFile {
  public:
   EngtempFile() {
-    std::ifstream in(ModulePath("engtemp"), std::ios::binary);
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes_ = test_files::ReadBytes(ModulePath("engtemp"));
     auto image = host::PeImage::Parse(bytes_);
     EXPECT_TRUE(image) << image.error().message;
     sections_ = image->sections();
@@ -103,7 +103,7 @@ class MalformedFiles : public ::testing::Test {
       std::vector<uint8_t> bytes = engtemp.bytes();
       file.breaks(bytes);
       const fs::path path = folder / (file.name + ".dll");
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      test_files::WriteBytes(path, bytes);
       std::vector<std::string> arguments = {verb, path.string()};
       if (verb == "render") arguments.insert(arguments.end(), {"-o", (folder / "out.png").string()});
       const gaugehost::ToolRun run = gaugehost::Tool({arguments.begin(), arguments.end()});

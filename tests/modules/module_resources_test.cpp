@@ -11,6 +11,7 @@
 #include "host/pe/pe_format.h"
 #include "host/pe/version_info.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -23,8 +24,7 @@ constexpr uint32_t kEnglishUnitedStates = 0x0409;
 constexpr size_t kBmpFileHeader = 14;
 
 std::vector<uint8_t> ReadSourceFile(const std::string& relative) {
-  std::ifstream stream(std::string(GAUGE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  return test_files::ReadBytes(std::string(GAUGE_SOURCE_DIR) + "/" + relative);
 }
 
 class ModuleResources : public ::testing::TestWithParam<GaugeExpectation> {

@@ -8,16 +8,14 @@
 #include "host/pe/byte_reader.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_image.h"
+#include "tests/file_bytes.h"
 
 namespace host {
 namespace {
 
 using ::testing::Pair;
 
-std::vector<uint8_t> ReadModuleFile() {
-  std::ifstream in(GAUGE_DIST_DIR "/engtemp.dll", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+std::vector<uint8_t> ReadModuleFile() { return test_files::ReadBytes(GAUGE_DIST_DIR "/engtemp.dll"); }
 
 class EngineTemperatureModule : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include "fuzz/module_file_pipeline.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -20,9 +21,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  EXPECT_TRUE(stream) << path;
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  return test_files::ReadBytes(path);
 }
 
 struct RegressionInput {

@@ -16,6 +16,7 @@
 #include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/pe/pe_builder.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -25,10 +26,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 namespace pe = host::pe_test;
 
-std::vector<uint8_t> ReadModuleFile(const std::string& module) {
-  std::ifstream stream(ModulePath(module), std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
+std::vector<uint8_t> ReadModuleFile(const std::string& module) { return test_files::ReadBytes(ModulePath(module)); }
 
 // The engine temperature module's file with the word at `address` (as laid
 // out at its preferred base) replaced by `value`.
@@ -74,8 +72,7 @@ class InspectBadInput : public ::testing::Test {
 
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    test_files::WriteBytes(path, bytes);
     return path.string();
   }
 

@@ -12,6 +12,7 @@
 #include "tests/gaugehost/json_reader.h"
 #include "tests/report/report_run.h"
 #include "tests/pe/pe_builder.h"
+#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -78,7 +79,7 @@ class InspectResources : public ::testing::Test {
                                                         ".dll"))
                 .string();
     const std::vector<uint8_t> bytes = ModuleWithoutGauge();
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    test_files::WriteBytes(path_, bytes);
   }
   void TearDown() override { std::filesystem::remove(path_); }
 

@@ -30,7 +30,7 @@ TEST_F(ArtworkAtomicFile, CreatesFoldersAndReplacesTheFile) {
   ASSERT_TRUE(support::WriteFileAtomically(path, std::vector<uint8_t>{9}));
   const auto written = support::WriteFileAtomically(path, bytes);
   ASSERT_TRUE(written) << written.error().message;
-  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(ReadBytes(path), bytes);
   EXPECT_EQ(FilesIn(path.parent_path()), 1u) << "a temporary file was left";
 }
 
