@@ -25,14 +25,19 @@ set(GAUGE_COMPILE_OPTIONS
 # start-up files or libraries goes in). Unlike the binutils linker it can fold
 # the export directory and the constants into the code section, which leaves
 # four sections (code, records, resources, base relocations) and keeps the
-# image within a page of its resources.
-find_program(GAUGE_LINKER NAMES ld.lld ld.lld-14 REQUIRED)
+# image within a page of its resources. Version 16 numbers the exports from
+# ordinal 1, as Windows' own linker does; 14 leaves an empty slot 0.
+find_program(GAUGE_LLD NAMES ld.lld-16 REQUIRED)
 set(CMAKE_CXX_CREATE_SHARED_MODULE
-    "${GAUGE_LINKER} -m i386pe --shared <LINK_FLAGS> <OBJECTS> -o <TARGET>")
+    "${GAUGE_LLD} -m i386pe --shared <LINK_FLAGS> <OBJECTS> -o <TARGET>")
 set(GAUGE_LINK_OPTIONS
     --strip-all
     --entry=_LibraryEntry@12
     --no-insert-timestamp
+    # Windows 95 and NT 4.0 onwards load a DLL that asks for 4.0; the
+    # linker's default of 6.0 is refused by everything before Vista.
+    --major-os-version=4 --minor-os-version=0
+    --major-subsystem-version=4 --minor-subsystem-version=0
     ${GAUGE_FRAMEWORK_DIR}/exports.def
     --Xlink=-merge:.edata=.rdata
     --Xlink=-merge:.rdata=.text)

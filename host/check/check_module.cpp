@@ -29,7 +29,7 @@ Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path) {
   CheckContext context{.module = *module, .walk = WalkRecords(*module, findings)};
   context.pictures = ReadablePictures(module->image());
   context.mouse_areas = FindMouseAreaList(*module, context.walk);
-  for (auto rules : {CheckExports, CheckLinkage, CheckImportTable, CheckHeader, CheckTree, CheckFailureLists,
+  for (auto rules : {CheckImage, CheckExports, CheckLinkage, CheckImportTable, CheckHeader, CheckTree, CheckFailureLists,
                      CheckMouseAreas, CheckResources, CheckEntryRoutines, CheckLifecycle, CheckCallbacks}) {
     rules(context, findings);
   }

@@ -6,10 +6,6 @@ namespace host {
 
 namespace {
 
-// Section characteristics.
-constexpr uint32_t kExecutable = 0x20000000;
-constexpr uint32_t kWritable = 0x80000000;
-
 // LoadFile's messages begin with the path; a finding about the file does not
 // need it twice.
 std::string WithoutPath(const std::string& message, const std::filesystem::path& path) {
@@ -54,7 +50,7 @@ std::optional<std::string> ModuleUnderCheck::WhyNotCode(uint32_t address) const 
   if (address == 0) return HexWord(address) + " is null";
   const Section* section = SectionHolding(address, 1);
   if (!section) return HexWord(address) + " lies in no section of the module";
-  if (!(section->characteristics & kExecutable)) {
+  if (!section->executable()) {
     return HexWord(address) + " lies in " + section->name + ", which is not code";
   }
   return std::nullopt;
@@ -65,7 +61,7 @@ std::optional<std::string> ModuleUnderCheck::WhyNotWritable(uint32_t address, ui
   if (!section) {
     return "its " + std::to_string(size) + " bytes at " + HexWord(address) + " do not lie within one section";
   }
-  if (!(section->characteristics & kWritable)) {
+  if (!section->writable()) {
     return "it lies in " + section->name + ", which is read-only, yet the host writes into it";
   }
   return std::nullopt;

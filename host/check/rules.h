@@ -10,6 +10,8 @@
 
 namespace host {
 
+// The Windows versions the image asks for, and section access.
+void CheckImage(const CheckContext& context, Findings& findings);
 // Exactly the two data exports, and no imports.
 void CheckExports(const CheckContext& context, Findings& findings);
 // Linkage: module code, module routines, reserved words, one gauge.

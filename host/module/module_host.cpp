@@ -10,9 +10,6 @@ namespace host {
 namespace {
 
 constexpr uint32_t kPageSize = 0x1000;
-constexpr uint32_t kExecute = 0x20000000;  // section characteristics
-constexpr uint32_t kRead = 0x40000000;
-constexpr uint32_t kWrite = 0x80000000;
 
 uint32_t PageDown(uint32_t value) { return value & ~(kPageSize - 1); }
 uint64_t PageUp(uint64_t value) { return (value + kPageSize - 1) & ~uint64_t{kPageSize - 1}; }
@@ -87,9 +84,8 @@ Status ModuleHost::MapImage(std::span<const uint8_t> laid_out) {
     const uint32_t begin = PageDown(base_ + section.virtual_address);
     const uint64_t end = PageUp(uint64_t{base_} + section.virtual_address + section.MappedSize());
     if (end <= begin) continue;
-    const Protection protection = {.read = (section.characteristics & kRead) != 0,
-                                   .write = (section.characteristics & kWrite) != 0,
-                                   .execute = (section.characteristics & kExecute) != 0};
+    const Protection protection = {
+        .read = section.readable(), .write = section.writable(), .execute = section.executable()};
     if (auto status = emulator_->Protect(begin, static_cast<uint32_t>(end - begin), protection); !status) return status;
     emulator_->Name(begin, static_cast<uint32_t>(end - begin), "the module's " + section.name);
   }

@@ -86,16 +86,18 @@ Status AppendUnnamedExports(std::span<const uint8_t> image, DataDirectory direct
 
 }  // namespace
 
-Result<std::vector<Export>> ReadExports(std::span<const uint8_t> image, DataDirectory directory, uint64_t file_size) {
-  std::vector<Export> exports;
+Result<ExportDirectory> ReadExports(std::span<const uint8_t> image, DataDirectory directory, uint64_t file_size) {
+  ExportDirectory exports;
   if (!directory.present()) return exports;
   auto tables = ReadTables(image, directory);
   if (!tables) return tables.error();
+  exports.ordinal_base = tables->ordinal_base;
+  exports.address_slots = static_cast<uint32_t>(tables->addresses.size() / 4);
   ReadBudget budget("export directory", file_size);
-  std::vector<bool> named(tables->addresses.size() / 4);
-  if (auto status = AppendNamedExports(image, directory, *tables, budget, named, exports); !status)
+  std::vector<bool> named(exports.address_slots);
+  if (auto status = AppendNamedExports(image, directory, *tables, budget, named, exports.entries); !status)
     return status.error();
-  if (auto status = AppendUnnamedExports(image, directory, *tables, budget, named, exports); !status)
+  if (auto status = AppendUnnamedExports(image, directory, *tables, budget, named, exports.entries); !status)
     return status.error();
   return exports;
 }

@@ -19,6 +19,12 @@ struct Export {
   std::optional<std::string> forwarder;  // "OTHER.Name" when the export lives in another module
 };
 
+struct ExportDirectory {
+  uint32_t ordinal_base = 0;   // the ordinal of the address table's first slot
+  uint32_t address_slots = 0;  // slots in the address table, used or not
+  std::vector<Export> entries;
+};
+
 // Reads the export directory that `directory` covers in `image`: first every
 // named export in the order of the name table, then every address-table entry
 // that no name refers to and that is not 0 (an unused ordinal). An address
@@ -26,6 +32,6 @@ struct Export {
 // outside the image, names without an end, an ordinal index past the address
 // table and an address outside the image are errors. `file_size` bounds the
 // entries read (see ReadBudget).
-Result<std::vector<Export>> ReadExports(std::span<const uint8_t> image, DataDirectory directory, uint64_t file_size);
+Result<ExportDirectory> ReadExports(std::span<const uint8_t> image, DataDirectory directory, uint64_t file_size);
 
 }  // namespace host

@@ -24,6 +24,9 @@ struct Section {
   // The bytes that the section occupies in the image: its virtual size, or
   // its raw size when the virtual size is 0 (as some linkers leave it).
   uint32_t MappedSize() const { return virtual_size != 0 ? virtual_size : raw_size; }
+  bool readable() const { return (characteristics & pe::kSectionRead) != 0; }
+  bool writable() const { return (characteristics & pe::kSectionWrite) != 0; }
+  bool executable() const { return (characteristics & pe::kSectionExecute) != 0; }
 };
 
 struct DataDirectory {
@@ -33,8 +36,19 @@ struct DataDirectory {
   bool present() const { return size != 0; }
 };
 
+// A version the optional header asks Windows for, such as 4.0.
+struct WindowsVersion {
+  uint16_t major = 0;
+  uint16_t minor = 0;
+
+  auto operator<=>(const WindowsVersion&) const = default;
+};
+
 struct PeHeaders {
   uint16_t characteristics = 0;  // of the COFF header
+  // The oldest Windows whose loader takes the file: it checks both.
+  WindowsVersion os_version;
+  WindowsVersion subsystem_version;
   uint32_t entry_point_rva = 0;  // 0: the module has no entry routine
   uint32_t preferred_base = 0;
   uint32_t size_of_image = 0;

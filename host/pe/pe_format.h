@@ -28,6 +28,10 @@ inline constexpr uint32_t kMaxDataDirectories = 16;
 
 inline constexpr size_t kSectionHeaderSize = 40;
 inline constexpr size_t kSectionNameSize = 8;
+// Section characteristics: how the loader protects the section's pages.
+inline constexpr uint32_t kSectionExecute = 0x20000000;
+inline constexpr uint32_t kSectionRead = 0x40000000;
+inline constexpr uint32_t kSectionWrite = 0x80000000;
 
 // Data directory indices.
 inline constexpr size_t kExportDirectory = 0;

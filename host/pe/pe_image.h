@@ -36,7 +36,9 @@ class PeImage {
   uint32_t size_of_image() const { return headers_.size_of_image; }
   uint32_t entry_point_rva() const { return headers_.entry_point_rva; }  // 0: no entry routine
   const std::vector<Section>& sections() const { return headers_.sections; }
-  const std::vector<Export>& exports() const { return exports_; }
+  const std::vector<Export>& exports() const { return exports_.entries; }
+  const ExportDirectory& export_directory() const { return exports_; }
+  const PeHeaders& headers() const { return headers_; }
   const std::vector<ImportedModule>& imports() const { return imports_; }
   const std::vector<Resource>& resources() const { return resources_; }
   // Addresses (RVAs) of the 32-bit fields that Map adjusts, in file order.
@@ -66,7 +68,7 @@ class PeImage {
   PeHeaders headers_;
   std::vector<uint8_t> image_;
   std::vector<uint32_t> relocation_sites_;
-  std::vector<Export> exports_;
+  ExportDirectory exports_;
   std::vector<ImportedModule> imports_;
   std::vector<Resource> resources_;
 };

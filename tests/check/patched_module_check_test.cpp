@@ -33,6 +33,8 @@ struct Landmarks {
   uint32_t mouse_areas;
   uint32_t dial_bitmap;
   uint32_t entry;
+  uint32_t optional_header;  // the headers are mapped as they lie in the file
+  uint32_t section_table;
 
   uint32_t needle() const { return records.moving.at(0).address; }
   uint32_t scale() const { return records.moving.at(0).needle()->scale.raw; }
@@ -67,6 +69,13 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
 
 const std::vector<Patch>& Patches() {
   static const std::vector<Patch> patches = {
+      {"os_version", [](const Landmarks& m) { return m.optional_header + 40; }, Words({6}), "image",
+       "operating system version: asks for Windows 6.0, which the loaders of older Windows refuse"},
+      {"subsystem_version", [](const Landmarks& m) { return m.optional_header + 48; }, Words({5 | 1 << 16}), "image",
+       "subsystem version: asks for Windows 5.1"},
+      // Section 1 is the records' .data; the characteristics lie at byte 36 of its header.
+      {"writable_code", [](const Landmarks& m) { return m.section_table + 40 + 36; }, Words({int32_t(0xE0000040)}),
+       "image", "section .data: is both writable and executable"},
       {"header_version", [](const Landmarks& m) { return m.records.header_address; }, Words({611}), "header",
        "header_version is 611, expected 610"},
       {"default_size", [](const Landmarks& m) { return m.records.header_address + 44; }, Words({0}), "header",
@@ -132,6 +141,7 @@ struct SoundModule {
   // Where in the file the byte at `address` (at the preferred base) lies.
   size_t FileOffset(uint32_t address) const {
     const uint32_t rva = address - base;
+    if (rva < sections.front().virtual_address) return rva;
     for (const host::Section& section : sections) {
       if (rva >= section.virtual_address && rva < section.virtual_address + section.raw_size) {
         return section.raw_offset + (rva - section.virtual_address);
@@ -149,9 +159,13 @@ const SoundModule& Engtemp() {
     auto driver = host::GaugeDriver::Create(*module);
     EXPECT_TRUE(driver) << driver.error().message;
     EXPECT_TRUE(driver->Install());
+    uint32_t pe_header = 0;
+    std::memcpy(&pe_header, file.data() + host::pe::kNewHeaderOffsetField, sizeof pe_header);
+    const uint32_t optional_header = module->base() + pe_header + 4 + host::pe::kCoffHeaderSize;
+    const uint32_t section_table = optional_header + host::pe::kOptionalHeaderFixedSize + 16 * 8;
     return SoundModule{std::move(file), module->base(), module->image().sections(),
                        Landmarks{driver->records(), driver->mouse_areas(), BitmapAddress(*module, 0x1000),
-                                 module->entry_point()}};
+                                 module->entry_point(), optional_header, section_table}};
   }();
   return sound;
 }

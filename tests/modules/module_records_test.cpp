@@ -26,7 +26,7 @@ std::string SectionOf(const ModuleHost& module, uint32_t address) {
 bool IsCode(const ModuleHost& module, uint32_t address) {
   for (const host::Section& section : module.image().sections()) {
     const uint32_t begin = module.base() + section.virtual_address;
-    if (address >= begin && address < begin + section.MappedSize()) return (section.characteristics & 0x20000000) != 0;
+    if (address >= begin && address < begin + section.MappedSize()) return section.executable();
   }
   return false;
 }
@@ -35,7 +35,7 @@ bool IsWritableData(const ModuleHost& module, uint32_t address) {
   for (const host::Section& section : module.image().sections()) {
     const uint32_t begin = module.base() + section.virtual_address;
     if (address >= begin && address < begin + section.MappedSize()) {
-      return (section.characteristics & 0x80000000) != 0 && (section.characteristics & 0x20000000) == 0;
+      return section.writable() && !section.executable();
     }
   }
   return false;
@@ -78,6 +78,25 @@ class ModuleRecords : public ::testing::TestWithParam<GaugeExpectation> {
   std::unique_ptr<ModuleHost> module_;
   GaugeRecords records_;
 };
+
+// What the loaders of Windows 95 and NT 4.0 onwards take: version 4.0 asked
+// for, no page both written and run, and an export directory of exactly the
+// two records from ordinal 1.
+TEST_P(ModuleRecords, ImageLoadsOnEveryWindowsFromFourPointZero) {
+  const host::PeHeaders& headers = module_->image().headers();
+  EXPECT_EQ(headers.os_version, (host::WindowsVersion{4, 0}));
+  EXPECT_EQ(headers.subsystem_version, (host::WindowsVersion{4, 0}));
+  for (const host::Section& section : headers.sections) {
+    EXPECT_FALSE(section.writable() && section.executable()) << section.name;
+  }
+  const host::ExportDirectory& exports = module_->image().export_directory();
+  EXPECT_EQ(exports.ordinal_base, 1u);
+  EXPECT_EQ(exports.address_slots, 2u);
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (const host::Export& entry : exports.entries) names.push_back({entry.name, entry.ordinal});
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre(std::pair<std::string, uint32_t>{"ImportTable", 2},
+                                                     std::pair<std::string, uint32_t>{"Linkage", 1}));
+}
 
 TEST_P(ModuleRecords, LinkageAndImportTable) {
   const ModuleLinkage& linkage = records_.linkage;
