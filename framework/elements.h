@@ -20,7 +20,7 @@ struct ElementHeader {
   Point previous_position;  // host-owned
   Point image_pivot;        // pixel of the element's own bitmap placed at position
   Address<GaugeHeader> gauge_header;
-  Address<ElementHeader> previous_element;  // host-owned
+  Address<ElementHeader> previous_element;        // host-owned
   Address<Address<ElementHeader>> next_elements;  // null-ended list, or null
   Address<FailureBinding> failures;               // list ended by key 0, or null
   uint32_t image_flags;
@@ -38,9 +38,9 @@ struct StaticImageElement {
 // A simulation variable as the host hands it to a moving element.
 struct HostVariable {
   uint32_t token;
-  uint32_t value_ptr;   // host-owned
-  uint32_t value_type;  // host-owned
-  double value;         // the host's reading; a callback may rewrite it
+  uint32_t value_ptr;     // host-owned
+  uint32_t value_type;    // host-owned
+  double value;           // the host's reading; a callback may rewrite it
   double previous_value;  // host-owned
 };
 

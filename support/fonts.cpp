@@ -7,8 +7,8 @@
 namespace support {
 namespace {
 
-constexpr std::array<const char*, 4> kFontFiles = {
-    "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
+constexpr std::array<const char*, 4> kFontFiles = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",
+                                                   "DejaVuSerif-Bold.ttf"};
 
 // A face keeps a FreeType library of its own, so that whenever Cairo lets go
 // of the face (its caches may hold it after we do), both go together.

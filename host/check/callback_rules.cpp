@@ -74,8 +74,9 @@ std::vector<double> EdgeValues(double low, double high) {
   constexpr double kMax = std::numeric_limits<double>::max();
   constexpr double kTiny = std::numeric_limits<double>::denorm_min();
   const double span = std::isfinite(high - low) ? high - low : 0;
-  std::vector<double> values = {kNaN, -kNaN, kInfinity, -kInfinity, 0.0, -0.0, kTiny, -kTiny, kMax, -kMax,
-                                1e300, -1e300, low + span / 2, low - 10 * span - 1, high + 10 * span + 1};
+  std::vector<double> values = {
+      kNaN,   -kNaN,          kInfinity,           -kInfinity,          0.0, -0.0, kTiny, -kTiny, kMax, -kMax, 1e300,
+      -1e300, low + span / 2, low - 10 * span - 1, high + 10 * span + 1};
   for (double limit : {low, high}) {
     values.insert(values.end(), {limit, std::nextafter(limit, -kInfinity), std::nextafter(limit, kInfinity)});
   }
@@ -92,7 +93,9 @@ struct Outcome {
 class CallbackSweep {
  public:
   CallbackSweep(const CallbackUnderCheck& callback, ModuleHost& host, Findings& findings)
-      : callback_(callback), host_(host), findings_(findings),
+      : callback_(callback),
+        host_(host),
+        findings_(findings),
         subject_(RoutineSubject(callback.name, callback.routine)) {}
 
   // Runs every value under both control words; stops at a fault.
@@ -147,8 +150,8 @@ class CallbackSweep {
     const uint64_t begin = value_address(), end = begin + sizeof(double);
     for (const MemoryWrite& write : writes) {
       if (write.address >= begin && uint64_t{write.address} + write.size <= end) continue;
-      Report("writes", given + ", " + WriteText(write) + ", expected it to write nothing but its value at " +
-                           HexWord(begin));
+      Report("writes",
+             given + ", " + WriteText(write) + ", expected it to write nothing but its value at " + HexWord(begin));
       return;
     }
   }
@@ -159,8 +162,8 @@ class CallbackSweep {
              ValueText(std::bit_cast<double>(outcome.value_after));
     };
     Report("control word", "given " + ValueText(value) + ", left " + text(outcomes[0]) + " under x87 control word " +
-                               Hex(kControlWords[0]) + " but " + text(outcomes[1]) + " under " +
-                               Hex(kControlWords[1]) + ", expected the same bits");
+                               Hex(kControlWords[0]) + " but " + text(outcomes[1]) + " under " + Hex(kControlWords[1]) +
+                               ", expected the same bits");
   }
 
   const CallbackUnderCheck& callback_;
@@ -187,7 +190,8 @@ void CheckCallback(const ModuleUnderCheck& module, const CallbackUnderCheck& cal
 }  // namespace
 
 void CheckCallbacks(const CheckContext& context, Findings& findings) {
-  for (const CallbackUnderCheck& callback : CallbacksOf(context.walk)) CheckCallback(context.module, callback, findings);
+  for (const CallbackUnderCheck& callback : CallbacksOf(context.walk))
+    CheckCallback(context.module, callback, findings);
 }
 
 }  // namespace host

@@ -35,9 +35,7 @@ struct CheckContext {
     return found == pictures.end() ? std::nullopt : std::optional(found->second);
   }
   // The root element's picture, the dial, in whose pixels points and boxes are given.
-  std::optional<PictureSize> Dial() const {
-    return walk.root ? Picture(walk.root->header.resource_id) : std::nullopt;
-  }
+  std::optional<PictureSize> Dial() const { return walk.root ? Picture(walk.root->header.resource_id) : std::nullopt; }
 };
 
 }  // namespace host

@@ -29,8 +29,9 @@ Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path) {
   CheckContext context{.module = *module, .walk = WalkRecords(*module, findings)};
   context.pictures = ReadablePictures(module->image());
   context.mouse_areas = FindMouseAreaList(*module, context.walk);
-  for (auto rules : {CheckImage, CheckExports, CheckLinkage, CheckImportTable, CheckHeader, CheckTree, CheckFailureLists,
-                     CheckMouseAreas, CheckResources, CheckEntryRoutines, CheckLifecycle, CheckCallbacks}) {
+  for (auto rules :
+       {CheckImage, CheckExports, CheckLinkage, CheckImportTable, CheckHeader, CheckTree, CheckFailureLists,
+        CheckMouseAreas, CheckResources, CheckEntryRoutines, CheckLifecycle, CheckCallbacks}) {
     rules(context, findings);
   }
   return findings.all();

@@ -48,9 +48,9 @@ void CheckHeader(const CheckContext& context, Findings& findings) {
   const GaugeHeader& header = *context.walk.header;
   const std::string subject = "GaugeHeader at " + HexWord(context.walk.header_address);
   if (header.header_version != kHeaderVersion) {
-    findings.Add(rule::kHeader, subject,
-                 "header_version is " + std::to_string(header.header_version) + ", expected " +
-                     std::to_string(kHeaderVersion));
+    findings.Add(
+        rule::kHeader, subject,
+        "header_version is " + std::to_string(header.header_version) + ", expected " + std::to_string(kHeaderVersion));
   }
   CheckName(context, header.gauge_name.raw, subject, findings);
   for (const LifecycleRoutineField& routine : kLifecycleRoutines) {
@@ -61,9 +61,9 @@ void CheckHeader(const CheckContext& context, Findings& findings) {
   }
   ExpectZero(header, kReserved, rule::kHeader, subject, findings);
   if (header.default_size_mm <= 0) {
-    findings.Add(rule::kHeader, subject,
-                 "default_size_mm is " + std::to_string(header.default_size_mm) +
-                     ", expected a positive size in millimetres");
+    findings.Add(
+        rule::kHeader, subject,
+        "default_size_mm is " + std::to_string(header.default_size_mm) + ", expected a positive size in millimetres");
   }
 }
 

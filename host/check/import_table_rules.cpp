@@ -19,9 +19,9 @@ void CheckImportTable(const CheckContext& context, Findings& findings) {
                      " (the host's panel services)");
   }
   if (entries[0].import_ptr.raw != 0) {
-    findings.Add(rule::kImportTable, subject,
-                 "entry 0 import_ptr is " + HexWord(entries[0].import_ptr.raw) +
-                     " in the file, expected 0: the host fills it");
+    findings.Add(
+        rule::kImportTable, subject,
+        "entry 0 import_ptr is " + HexWord(entries[0].import_ptr.raw) + " in the file, expected 0: the host fills it");
   }
   if (entries[1].import_id != 0 || entries[1].import_ptr.raw != 0) {
     findings.Add(rule::kImportTable, subject,

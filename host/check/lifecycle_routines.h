@@ -30,7 +30,9 @@ struct LifecycleRoutineField {
 
 inline constexpr LifecycleRoutineField kLifecycleRoutines[] = {
     {"query_routine", "GaugeQuery", [](const GaugeHeader& h) { return h.query_routine.raw; }, false,
-     [](const LifecycleValues& v) { return std::vector<ServiceCall>{{PanelService::QueryElements, {v.root}}}; }},
+     [](const LifecycleValues& v) {
+       return std::vector<ServiceCall>{{PanelService::QueryElements, {v.root}}};
+     }},
     {"install_routine", "GaugeInstall", [](const GaugeHeader& h) { return h.install_routine.raw; }, true,
      [](const LifecycleValues& v) {
        return std::vector<ServiceCall>{{PanelService::InstallElements, {v.root, v.host_argument}},
@@ -38,18 +40,25 @@ inline constexpr LifecycleRoutineField kLifecycleRoutines[] = {
                                        {PanelService::RegisterMouseAreas, {v.areas, v.header}}};
      }},
     {"initialize_routine", "GaugeInitialize", [](const GaugeHeader& h) { return h.initialize_routine.raw; }, false,
-     [](const LifecycleValues& v) { return std::vector<ServiceCall>{{PanelService::InitializeElements, {v.root}}}; }},
+     [](const LifecycleValues& v) {
+       return std::vector<ServiceCall>{{PanelService::InitializeElements, {v.root}}};
+     }},
     {"update_routine", "GaugeUpdate", [](const GaugeHeader& h) { return h.update_routine.raw; }, false,
-     [](const LifecycleValues& v) { return std::vector<ServiceCall>{{PanelService::UpdateElements, {v.root}}}; }},
+     [](const LifecycleValues& v) {
+       return std::vector<ServiceCall>{{PanelService::UpdateElements, {v.root}}};
+     }},
     {"generate_routine", "GaugeGenerate", [](const GaugeHeader& h) { return h.generate_routine.raw; }, true,
      [](const LifecycleValues& v) {
        return std::vector<ServiceCall>{{PanelService::GenerateElements, {v.root, v.host_argument}}};
      }},
     {"draw_routine", "GaugeDraw", [](const GaugeHeader& h) { return h.draw_routine.raw; }, false,
-     [](const LifecycleValues& v) { return std::vector<ServiceCall>{{PanelService::DrawElements, {v.root}}}; }},
+     [](const LifecycleValues& v) {
+       return std::vector<ServiceCall>{{PanelService::DrawElements, {v.root}}};
+     }},
     {"kill_routine", "GaugeKill", [](const GaugeHeader& h) { return h.kill_routine.raw; }, false,
      [](const LifecycleValues& v) {
-       return std::vector<ServiceCall>{{PanelService::UnregisterMouseAreas, {v.areas, v.header}}, {PanelService::KillElements, {v.root}}};
+       return std::vector<ServiceCall>{{PanelService::UnregisterMouseAreas, {v.areas, v.header}},
+                                       {PanelService::KillElements, {v.root}}};
      }},
 };
 

@@ -95,4 +95,3 @@ void CheckLifecycle(const CheckContext& context, Findings& findings) {
 }
 
 }  // namespace host
-

@@ -20,8 +20,9 @@ void CheckLinkage(const CheckContext& context, Findings& findings) {
   const ModuleLinkage& linkage = *context.walk.linkage;
   const std::string subject = "Linkage at " + HexWord(context.module.records().linkage_address());
   if (linkage.module_id != kModuleId) {
-    findings.Add(rule::kLinkage, subject,
-                 "module_id is " + Hex(linkage.module_id) + ", expected " + Hex(kModuleId) + " (the host's module code)");
+    findings.Add(
+        rule::kLinkage, subject,
+        "module_id is " + Hex(linkage.module_id) + ", expected " + Hex(kModuleId) + " (the host's module code)");
   }
   const std::pair<const char*, uint32_t> routines[] = {{"load_routine", linkage.load_routine.raw},
                                                        {"unload_routine", linkage.unload_routine.raw}};

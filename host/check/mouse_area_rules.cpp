@@ -43,8 +43,7 @@ void CheckEntry(const MouseArea& entry, const std::string& subject, Findings& fi
     findings.Add(rule::kMouseAreas, subject, "box is " + BoxText(entry.box) + ", expected all zero in " + kind);
   }
   if (entry.help_id != 0) {
-    findings.Add(rule::kMouseAreas, subject,
-                 "help_id is " + std::to_string(entry.help_id) + ", expected 0 in " + kind);
+    findings.Add(rule::kMouseAreas, subject, "help_id is " + std::to_string(entry.help_id) + ", expected 0 in " + kind);
   }
 }
 
@@ -55,7 +54,8 @@ void CheckBoxes(const std::vector<Area>& areas, const Box& outer, const std::str
     const std::string subject = list + " entry " + std::to_string(area.entry);
     const Box& box = area.opening.box;
     if (!IsZero(box) && (box.width <= 0 || box.height <= 0)) {
-      findings.Add(rule::kMouseAreas, subject, "box " + BoxText(box) + " is empty, expected a positive width and height");
+      findings.Add(rule::kMouseAreas, subject,
+                   "box " + BoxText(box) + " is empty, expected a positive width and height");
     } else if (!IsZero(box) && !Inside(box, outer)) {
       findings.Add(rule::kMouseAreas, subject,
                    "box " + BoxText(box) + " reaches outside " + outer_name + " " + BoxText(outer));

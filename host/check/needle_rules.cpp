@@ -44,9 +44,12 @@ Steps StepsOf(const std::vector<ScalePoint>& scale) {
   Steps steps;
   for (size_t i = 1; i < scale.size(); ++i) {
     const double before = scale[i - 1].value, after = scale[i].value;
-    if (after > before) steps.up = true;
-    else if (after < before) steps.down = true;
-    else steps.level = true;
+    if (after > before)
+      steps.up = true;
+    else if (after < before)
+      steps.down = true;
+    else
+      steps.level = true;
   }
   return steps;
 }
@@ -66,7 +69,8 @@ void CheckScalePoints(const CheckContext& context, const std::vector<ScalePoint>
   for (size_t i = 0; i < scale.size(); ++i) {
     const std::string entry = subject + " scale entry " + std::to_string(i);
     if (dial && !dial->Holds(scale[i].point)) {
-      findings.Add(rule::kTree, entry, "point " + PointText(scale[i].point) + " lies outside the " + dial->Text() + " dial");
+      findings.Add(rule::kTree, entry,
+                   "point " + PointText(scale[i].point) + " lies outside the " + dial->Text() + " dial");
     }
     ExpectZero(scale[i], kScalePointZero, rule::kTree, entry, findings);
   }

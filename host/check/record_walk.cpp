@@ -29,8 +29,8 @@ class Walker {
     }
     auto record = ReadRecord<Record>(module_.records().emulator(), address);
     if (!record) {
-      findings_.Add(family, subject, "cannot read " + size + " bytes at " + HexWord(address) + " (" +
-                                         record.error().message + ")");
+      findings_.Add(family, subject,
+                    "cannot read " + size + " bytes at " + HexWord(address) + " (" + record.error().message + ")");
       return std::nullopt;
     }
     return *record;
@@ -80,8 +80,8 @@ void Walker::WalkNextElements(uint32_t list) {
     const std::string field = name + " entry " + std::to_string(entry);
     auto address = Follow<uint32_t>(list + 4 * static_cast<uint32_t>(entry), rule::kTree, field);
     if (!address || *address == 0) return;
-    auto element = ReadElement(*address, "element at " + HexWord(*address) + " (list entry " +
-                                             std::to_string(entry) + ")");
+    auto element =
+        ReadElement(*address, "element at " + HexWord(*address) + " (list entry " + std::to_string(entry) + ")");
     if (element) walk_.moving.push_back({entry, std::move(*element)});
   }
   findings_.Add(rule::kTree, name, "has no null end within " + std::to_string(kMaxListEntries) + " entries");

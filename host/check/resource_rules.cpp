@@ -27,7 +27,8 @@ std::string ResourceName(const Resource& resource) {
 // The resource ids the elements name, each with the first element to name it.
 std::map<uint32_t, std::string> NamedPictures(const GaugeWalk& walk) {
   std::map<uint32_t, std::string> named;
-  if (walk.root) named.emplace(walk.root->header.resource_id, std::string(kRootName) + " at " + HexWord(walk.root_address));
+  if (walk.root)
+    named.emplace(walk.root->header.resource_id, std::string(kRootName) + " at " + HexWord(walk.root_address));
   for (const ListedElement& listed : walk.moving) named.emplace(listed.element.header().resource_id, listed.Name());
   return named;
 }
@@ -36,7 +37,8 @@ void CheckBitmapForm(const Dib& bitmap, const std::string& subject, Findings& fi
   const DibHeader& header = bitmap.header();
   if (header.height < 0) {
     findings.Add(rule::kResources, subject,
-                 "height is " + std::to_string(header.height) + ": rows stored top-down, expected bottom-up (a positive height)");
+                 "height is " + std::to_string(header.height) +
+                     ": rows stored top-down, expected bottom-up (a positive height)");
   }
   const uint64_t pixel_bytes = uint64_t{bitmap.stride()} * bitmap.height();
   if (header.image_size != pixel_bytes) {
@@ -52,8 +54,8 @@ void CheckBitmapForm(const Dib& bitmap, const std::string& subject, Findings& fi
   for (size_t i = 0; i < bitmap.palette().size(); ++i) {
     if (bitmap.palette()[i].reserved == 0) continue;
     findings.Add(rule::kResources, subject,
-                 "colour table entry " + std::to_string(i) + " has fourth byte " + std::to_string(bitmap.palette()[i].reserved) +
-                     ", expected 0");
+                 "colour table entry " + std::to_string(i) + " has fourth byte " +
+                     std::to_string(bitmap.palette()[i].reserved) + ", expected 0");
     break;
   }
 }
@@ -81,8 +83,8 @@ void CheckVersionBlock(const PeImage& image, const std::vector<const Resource*>&
   if (blocks.empty()) return;
   const Resource& block = *blocks.front();
   if (block.name != ResourceKey(kVersionResourceId)) {
-    findings.Add(rule::kResources, ResourceName(block), "a version resource named " + block.name.ToString() +
-                                                            ", expected the identifier 1");
+    findings.Add(rule::kResources, ResourceName(block),
+                 "a version resource named " + block.name.ToString() + ", expected the identifier 1");
   }
   if (auto version = ParseVersionInfo(image.ResourceBytes(block)); !version) {
     findings.Add(rule::kResources, ResourceName(block), version.error().message);

@@ -91,8 +91,8 @@ void CheckPlacement(const CheckContext& context, const ElementHeader& header, co
   }
   if (auto picture = context.Picture(header.resource_id); picture && !picture->Holds(header.image_pivot)) {
     findings.Add(rule::kTree, subject,
-                 "image_pivot " + PointText(header.image_pivot) + " lies outside its " + picture->Text() +
-                     " picture " + Hex(header.resource_id));
+                 "image_pivot " + PointText(header.image_pivot) + " lies outside its " + picture->Text() + " picture " +
+                     Hex(header.resource_id));
   }
 }
 

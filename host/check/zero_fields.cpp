@@ -14,9 +14,9 @@ void ExpectZero(std::span<const uint8_t> record, std::span<const ZeroField> fiel
       uint32_t word;
       std::memcpy(&word, record.data() + offset, 4);
       if (word == 0) continue;
-      findings.Add(family, subject,
-                   std::string(field.name) + " at byte " + std::to_string(offset) + " is " + HexWord(word) +
-                       ", expected 0");
+      findings.Add(
+          family, subject,
+          std::string(field.name) + " at byte " + std::to_string(offset) + " is " + HexWord(word) + ", expected 0");
       break;
     }
   }

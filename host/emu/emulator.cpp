@@ -74,13 +74,20 @@ void WriteRegister(uc_engine* uc, int id, uint64_t value) { uc_reg_write(uc, id,
 
 const char* AccessName(int type) {
   switch (type) {
-    case UC_MEM_READ_UNMAPPED: return "read from unmapped memory";
-    case UC_MEM_WRITE_UNMAPPED: return "write to unmapped memory";
-    case UC_MEM_FETCH_UNMAPPED: return "jump to unmapped memory";
-    case UC_MEM_READ_PROT: return "read from protected memory";
-    case UC_MEM_WRITE_PROT: return "write to read-only memory";
-    case UC_MEM_FETCH_PROT: return "jump to non-executable memory";
-    default: return "invalid memory access";
+    case UC_MEM_READ_UNMAPPED:
+      return "read from unmapped memory";
+    case UC_MEM_WRITE_UNMAPPED:
+      return "write to unmapped memory";
+    case UC_MEM_FETCH_UNMAPPED:
+      return "jump to unmapped memory";
+    case UC_MEM_READ_PROT:
+      return "read from protected memory";
+    case UC_MEM_WRITE_PROT:
+      return "write to read-only memory";
+    case UC_MEM_FETCH_PROT:
+      return "jump to non-executable memory";
+    default:
+      return "invalid memory access";
   }
 }
 
@@ -129,8 +136,7 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
   uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Emulator::OnBlock), self, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidMemory), self, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Emulator::OnInterrupt), self, 1, 0);
-  uc_hook_add(uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidInstruction), self, 1,
-              0);
+  uc_hook_add(uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidInstruction), self, 1, 0);
   // While any read and write hook exists the emulator keeps EIP exact at every
   // memory access, so that fault messages and watched writes name the
   // instruction itself rather than the start of its block. These two watch a
@@ -317,13 +323,12 @@ Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions&
   return Ok();
 }
 
-Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments,
-                                  const CallOptions& options) {
+Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options) {
   uint32_t stack_pointer = 0;
   if (auto status = Prepare(arguments, options, stack_pointer); !status) return status.error();
-  run_ = std::make_unique<RunState>(RunState{
-      .options = &options,
-      .deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(options.timeout_us)});
+  run_ = std::make_unique<RunState>(
+      RunState{.options = &options,
+               .deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(options.timeout_us)});
   uc_hook counter = 0;
   if (options.count_instructions) {
     uc_hook_add(uc_, &counter, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnInstruction), this, 1, 0);
@@ -339,8 +344,8 @@ Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> ar
   if (error != UC_ERR_OK) return Error{routine + ": " + uc_strerror(error) + " at " + HexWord(where)};
   if (where != kReturnTrap) {
     if (run_->blocks > options.max_blocks) {
-      return Error{routine + ": still running after " + std::to_string(options.max_blocks) +
-                   " basic blocks, at " + HexWord(where) + " (an endless loop?)"};
+      return Error{routine + ": still running after " + std::to_string(options.max_blocks) + " basic blocks, at " +
+                   HexWord(where) + " (an endless loop?)"};
     }
     return Error{routine + ": did not return within " + std::to_string(options.timeout_us / 1000) + " ms, at " +
                  HexWord(where)};
@@ -377,8 +382,8 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   const uint32_t stack_pointer = ReadRegister(uc, UC_X86_REG_ESP);
   // The handler reads its arguments without further checks.
   if (!emulator.Read(stack_pointer, 4 + 4 * trap.argument_count)) {
-    emulator.run_->error = "called " + trap.name + " with its arguments outside memory, at " +
-                           HexWord(stack_pointer) + " (" + emulator.Describe(stack_pointer) + ")";
+    emulator.run_->error = "called " + trap.name + " with its arguments outside memory, at " + HexWord(stack_pointer) +
+                           " (" + emulator.Describe(stack_pointer) + ")";
     uc_emu_stop(uc);
     return;
   }
@@ -464,8 +469,8 @@ bool Emulator::OnInvalidInstruction(uc_struct* uc, void* self) {
 
 void Emulator::OnWrite(uc_struct* uc, int, uint64_t address, int size, int64_t value, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
-  emulator.writes_.push_back({static_cast<uint32_t>(address), static_cast<uint32_t>(size),
-                              static_cast<uint64_t>(value), ReadRegister(uc, UC_X86_REG_EIP)});
+  emulator.writes_.push_back({static_cast<uint32_t>(address), static_cast<uint32_t>(size), static_cast<uint64_t>(value),
+                              ReadRegister(uc, UC_X86_REG_EIP)});
 }
 
 }  // namespace host

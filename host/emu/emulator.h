@@ -43,9 +43,9 @@ struct CallOptions {
 
 struct CallResult {
   uint32_t eax = 0;
-  X87Register st0{};       // ST(0) as the routine left it
-  double st0_double = 0;   // ST(0) rounded to a 64-bit float, as a caller stores it
-  int fpu_depth = 0;       // registers left on the x87 stack
+  X87Register st0{};      // ST(0) as the routine left it
+  double st0_double = 0;  // ST(0) rounded to a 64-bit float, as a caller stores it
+  int fpu_depth = 0;      // registers left on the x87 stack
   // Bytes of arguments the routine left on the stack when it returned: 0 for
   // a routine that removes its own arguments.
   int64_t arguments_left = 0;

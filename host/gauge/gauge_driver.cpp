@@ -150,9 +150,8 @@ Status GaugeDriver::UpdateElements() {
 }
 
 bool GaugeDriver::Settled() const {
-  return std::all_of(states_.begin(), states_.end(), [](const ElementState& state) {
-    return state.angle == state.target;
-  });
+  return std::all_of(states_.begin(), states_.end(),
+                     [](const ElementState& state) { return state.angle == state.target; });
 }
 
 Result<int> GaugeDriver::Settle(int max_updates) {

@@ -18,10 +18,10 @@ namespace host {
 
 // What the host keeps for one moving element between updates.
 struct ElementState {
-  double shown_x = 0;    // the value shown: the callback's result, or the reading
-  double shown_y = 0;    // a moving image's y value
-  double angle = 0;      // a needle's angle now, in picture degrees
-  double target = 0;     // the angle its value shows
+  double shown_x = 0;             // the value shown: the callback's result, or the reading
+  double shown_y = 0;             // a moving image's y value
+  double angle = 0;               // a needle's angle now, in picture degrees
+  double target = 0;              // the angle its value shows
   std::vector<ScaleAngle> scale;  // a needle's scale as angles
 };
 

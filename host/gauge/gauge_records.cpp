@@ -19,8 +19,7 @@ Result<std::vector<uint32_t>> ReadWordList(const Emulator& emulator, uint32_t ad
     if (*word == 0) return words;
     words.push_back(*word);
   }
-  return Error{what + " at " + HexWord(address) + " has no end within " + std::to_string(kMaxListEntries) +
-               " entries"};
+  return Error{what + " at " + HexWord(address) + " has no end within " + std::to_string(kMaxListEntries) + " entries"};
 }
 
 Result<std::vector<FailureBinding>> ReadFailureList(const Emulator& emulator, uint32_t address) {
@@ -32,8 +31,8 @@ Result<std::vector<FailureBinding>> ReadFailureList(const Emulator& emulator, ui
     if (binding->failure_key == 0) return bindings;
     bindings.push_back(*binding);
   }
-  return Error{"failure list at " + HexWord(address) + " has no end entry within " +
-               std::to_string(kMaxListEntries) + " entries"};
+  return Error{"failure list at " + HexWord(address) + " has no end entry within " + std::to_string(kMaxListEntries) +
+               " entries"};
 }
 
 Result<MovingElement> ReadNeedle(const Emulator& emulator, uint32_t address) {
@@ -47,7 +46,8 @@ Result<MovingElement> ReadNeedle(const Emulator& emulator, uint32_t address) {
   for (uint32_t i = 0; i < element->scale_size; ++i) {
     const uint32_t entry = element->scale.raw + i * static_cast<uint32_t>(sizeof(ScalePoint));
     auto point = ReadRecord<ScalePoint>(emulator, entry);
-    if (!point) return Field("needle at " + HexWord(address) + ": scale entry " + std::to_string(i), entry, point.error());
+    if (!point)
+      return Field("needle at " + HexWord(address) + ": scale entry " + std::to_string(i), entry, point.error());
     needle.scale.push_back(*point);
   }
   return needle;
@@ -57,7 +57,8 @@ Result<MovingElement> ReadMovingElement(const Emulator& emulator, uint32_t addre
   auto header = ReadRecord<ElementHeader>(emulator, address);
   if (!header) return Field("next-element list", address, header.error());
   switch (header->element_type) {
-    case ElementType::needle: return ReadNeedle(emulator, address);
+    case ElementType::needle:
+      return ReadNeedle(emulator, address);
     case ElementType::moving_image: {
       auto element = ReadRecord<MovingImageElement>(emulator, address);
       if (!element) return Field("moving image", address, element.error());
@@ -134,8 +135,7 @@ Result<GaugeRecords> ReadGaugeRecords(const Emulator& emulator, uint32_t linkage
   gauge.dial = *dial;
   if (gauge.dial.header.element_type != ElementType::static_image) {
     return Error{"the root element at " + HexWord(gauge.dial_address) + " has element_type " +
-                 std::to_string(static_cast<uint32_t>(gauge.dial.header.element_type)) +
-                 ", not a static image (0)"};
+                 std::to_string(static_cast<uint32_t>(gauge.dial.header.element_type)) + ", not a static image (0)"};
   }
   gauge.next_elements_address = gauge.dial.header.next_elements.raw;
   if (gauge.next_elements_address != 0) {

@@ -35,9 +35,7 @@ struct MovingElement {
 
   const NeedleElement* needle() const { return std::get_if<NeedleElement>(&element); }
   const MovingImageElement* image() const { return std::get_if<MovingImageElement>(&element); }
-  const ElementHeader& header() const {
-    return needle() ? needle()->header : image()->header;
-  }
+  const ElementHeader& header() const { return needle() ? needle()->header : image()->header; }
 };
 
 struct GaugeRecords {

@@ -11,9 +11,7 @@ namespace {
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // The same direction as `angle`, within half a turn of `reference`.
-double Unwrap(double angle, double reference) {
-  return reference + std::remainder(angle - reference, 360.0);
-}
+double Unwrap(double angle, double reference) { return reference + std::remainder(angle - reference, 360.0); }
 
 }  // namespace
 

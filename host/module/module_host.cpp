@@ -56,7 +56,8 @@ Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(std::span<const uint8_t> fi
   const uint64_t end = uint64_t{base} + image->size_of_image();
   // The module may not lie over the emulator's own regions.
   if (base % kPageSize != 0 || end > kTrapBase || OverlapsHostMemory(base, end)) {
-    return Error{"cannot lay out the image at " + HexWord(base) + ": the base must be page-aligned and the image must "
+    return Error{"cannot lay out the image at " + HexWord(base) +
+                 ": the base must be page-aligned and the image must "
                  "stay clear of the stack and the host's memory"};
   }
   auto laid_out = image->Map(base);
@@ -98,17 +99,15 @@ Status ModuleHost::FindExports() {
     if (entry.name == "ImportTable") import_table_address_ = base_ + entry.rva;
   }
   if (!linkage_address_ || !import_table_address_) {
-    return Error{std::string("the module does not export ") +
-                 (!linkage_address_ && !import_table_address_ ? "Linkage and ImportTable"
-                  : !linkage_address_                         ? "Linkage"
-                                                              : "ImportTable")};
+    return Error{std::string("the module does not export ") + (!linkage_address_ && !import_table_address_
+                                                                   ? "Linkage and ImportTable"
+                                                               : !linkage_address_ ? "Linkage"
+                                                                                   : "ImportTable")};
   }
   return Ok();
 }
 
-uint32_t ModuleHost::entry_point() const {
-  return image_.entry_point_rva() ? base_ + image_.entry_point_rva() : 0;
-}
+uint32_t ModuleHost::entry_point() const { return image_.entry_point_rva() ? base_ + image_.entry_point_rva() : 0; }
 
 Status ModuleHost::Bind(uint32_t table_address) {
   return emulator_->WriteWord(import_table_address_ + offsetof(ImportEntry, import_ptr), table_address);

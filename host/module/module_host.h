@@ -53,7 +53,9 @@ class ModuleHost {
   // Writes the address of a panel service table into ImportTable entry 0.
   Status Bind(uint32_t table_address);
 
-  Result<GaugeRecords> ReadRecords() const { return ReadGaugeRecords(*emulator_, linkage_address_, import_table_address_); }
+  Result<GaugeRecords> ReadRecords() const {
+    return ReadGaugeRecords(*emulator_, linkage_address_, import_table_address_);
+  }
 
  private:
   ModuleHost(PeImage image, uint32_t base, std::unique_ptr<Emulator> emulator);

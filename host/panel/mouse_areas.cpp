@@ -12,7 +12,8 @@ namespace {
 bool IsWholeGauge(const Box& box) { return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0; }
 
 bool Holds(const Box& box, int32_t x, int32_t y) {
-  return x >= box.x && y >= box.y && int64_t{x} < int64_t{box.x} + box.width && int64_t{y} < int64_t{box.y} + box.height;
+  return x >= box.x && y >= box.y && int64_t{x} < int64_t{box.x} + box.width &&
+         int64_t{y} < int64_t{box.y} + box.height;
 }
 
 std::string Entry(size_t index) { return "mouse area entry " + std::to_string(index); }

@@ -105,7 +105,8 @@ Status ReadOptionalHeader(std::span<const uint8_t> optional, uint64_t file_size,
   headers.size_of_image = LoadU32(optional, kSizeOfImageField);
   headers.size_of_headers = LoadU32(optional, kSizeOfHeadersField);
   headers.os_version = {LoadU16(optional, kOsVersionField), LoadU16(optional, kOsVersionField + 2)};
-  headers.subsystem_version = {LoadU16(optional, kSubsystemVersionField), LoadU16(optional, kSubsystemVersionField + 2)};
+  headers.subsystem_version = {LoadU16(optional, kSubsystemVersionField),
+                               LoadU16(optional, kSubsystemVersionField + 2)};
   if (headers.size_of_image == 0 || headers.size_of_image > kMaxImageSize) {
     return Error{"optional header: SizeOfImage " + Hex(headers.size_of_image) + " is not between 1 and the " +
                  Hex(kMaxImageSize) + " bytes this loader accepts"};

@@ -40,7 +40,8 @@ Result<PeImage> PeImage::Parse(std::span<const uint8_t> file) {
 }
 
 Result<Export> PeImage::FindExport(std::string_view name) const {
-  const auto found = std::find_if(exports_.entries.begin(), exports_.entries.end(), [&](const Export& e) { return e.name == name; });
+  const auto found =
+      std::find_if(exports_.entries.begin(), exports_.entries.end(), [&](const Export& e) { return e.name == name; });
   if (found == exports_.entries.end()) return Error{"no export named \"" + std::string(name) + "\""};
   if (found->forwarder) {
     return Error{"export \"" + std::string(name) + "\" is forwarded to \"" + *found->forwarder + "\""};

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/artwork/colour.h"
 #include "tests/file_bytes.h"
+#include "tools/artwork/colour.h"
 
 namespace artwork {
 // Lets failing checks show colours as (r, g, b).

@@ -124,9 +124,9 @@ TEST(ArtworkFlightDials, PureBlackLiesOnlyOutsideTheBezel) {
 struct Graduations {
   const char* path;
   double degrees_apart;
-  int marks;              // from straight up, clockwise
-  int marks_per_label;    // every so many a long, labelled mark
-  double band_inner;      // a band that every mark crosses
+  int marks;            // from straight up, clockwise
+  int marks_per_label;  // every so many a long, labelled mark
+  double band_inner;    // a band that every mark crosses
   double band_outer;
   double long_band_inner;  // a band that only the long marks reach
   double long_band_outer;

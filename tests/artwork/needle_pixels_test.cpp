@@ -25,8 +25,8 @@ struct NeedleFacts {
   std::string path;
   Rgb blade;
   Point hub_centre;
-  double hub_radius;  // 0 where the needle has no hub
-  double axis_row;    // between two rows where the needle is an even number of rows tall
+  double hub_radius;          // 0 where the needle has no hub
+  double axis_row;            // between two rows where the needle is an even number of rows tall
   std::vector<Point> pivots;  // image_pivot of the elements that use the picture
   std::vector<Area> areas;
 
@@ -34,40 +34,55 @@ struct NeedleFacts {
 };
 
 const NeedleFacts kNeedles[] = {
-    {"gauges/needles/needle_112x17.bmp", {252, 253, 155}, {6, 8}, 6.5, 8.0, {{6, 8}},
+    {"gauges/needles/needle_112x17.bmp",
+     {252, 253, 155},
+     {6, 8},
+     6.5,
+     8.0,
+     {{6, 8}},
      {
-         {13, 2, 1, 13, Kind::blade},    // leaves the hub 13 rows tall
-         {13, 0, 1, 2, Kind::black},     //
-         {13, 15, 1, 2, Kind::black},    //
-         {111, 8, 1, 1, Kind::blade},    // the point's last pixel
-         {111, 0, 1, 8, Kind::black},    // a one-pixel point
-         {111, 9, 1, 8, Kind::black},    // (the record's tip (111, 9) is beside it)
-         {13, 0, 99, 1, Kind::black},    // top and bottom rows clear of the blade
+         {13, 2, 1, 13, Kind::blade},  // leaves the hub 13 rows tall
+         {13, 0, 1, 2, Kind::black},   //
+         {13, 15, 1, 2, Kind::black},  //
+         {111, 8, 1, 1, Kind::blade},  // the point's last pixel
+         {111, 0, 1, 8, Kind::black},  // a one-pixel point
+         {111, 9, 1, 8, Kind::black},  // (the record's tip (111, 9) is beside it)
+         {13, 0, 99, 1, Kind::black},  // top and bottom rows clear of the blade
          {13, 16, 99, 1, Kind::black},
      }},
-    {"gauges/needles/needle_107x23.bmp", {252, 253, 155}, {11, 11}, 11.5, 11.0, {{11, 12}, {12, 11}},
+    {"gauges/needles/needle_107x23.bmp",
+     {252, 253, 155},
+     {11, 11},
+     11.5,
+     11.0,
+     {{11, 12}, {12, 11}},
      {
-         {23, 8, 75, 7, Kind::blade},    // rows 8 to 14 from the hub to column 97
-         {98, 8, 9, 1, Kind::black},     // rows 8 and 14 end at column 97
+         {23, 8, 75, 7, Kind::blade},  // rows 8 to 14 from the hub to column 97
+         {98, 8, 9, 1, Kind::black},   // rows 8 and 14 end at column 97
          {98, 14, 9, 1, Kind::black},
-         {98, 9, 7, 5, Kind::blade},     // rows 9 to 13 reach column 104
-         {105, 9, 2, 1, Kind::black},    // rows 9 and 13 end there
+         {98, 9, 7, 5, Kind::blade},   // rows 9 to 13 reach column 104
+         {105, 9, 2, 1, Kind::black},  // rows 9 and 13 end there
          {105, 13, 2, 1, Kind::black},
-         {105, 10, 2, 3, Kind::blade},   // rows 10 to 12 reach column 106: both tips
-         {23, 0, 84, 8, Kind::black},    // nothing above or below the bar
+         {105, 10, 2, 3, Kind::blade},  // rows 10 to 12 reach column 106: both tips
+         {23, 0, 84, 8, Kind::black},   // nothing above or below the bar
          {23, 15, 84, 8, Kind::black},
      }},
-    {"gauges/needles/needle_94x12.bmp", {255, 255, 153}, {0, 0}, 0.0, 5.5, {{0, 6}},
+    {"gauges/needles/needle_94x12.bmp",
+     {255, 255, 153},
+     {0, 0},
+     0.0,
+     5.5,
+     {{0, 6}},
      {
-         {0, 0, 21, 12, Kind::black},    // the pivot end is empty
-         {21, 0, 17, 12, Kind::blade},   // 12 rows tall to column 37
-         {38, 1, 33, 10, Kind::blade},   // 10 rows tall to column 70
+         {0, 0, 21, 12, Kind::black},   // the pivot end is empty
+         {21, 0, 17, 12, Kind::blade},  // 12 rows tall to column 37
+         {38, 1, 33, 10, Kind::blade},  // 10 rows tall to column 70
          {38, 0, 33, 1, Kind::black},
-         {71, 2, 16, 8, Kind::blade},    // rows 2 to 9 to column 86
+         {71, 2, 16, 8, Kind::blade},  // rows 2 to 9 to column 86
          {71, 0, 16, 2, Kind::black},
          {71, 10, 16, 2, Kind::black},
-         {88, 0, 2, 12, Kind::blade},    // barbs reach rows 0 and 11
-         {93, 5, 1, 2, Kind::blade},     // the point fills rows 5 and 6
+         {88, 0, 2, 12, Kind::blade},  // barbs reach rows 0 and 11
+         {93, 5, 1, 2, Kind::blade},   // the point fills rows 5 and 6
          {93, 0, 1, 5, Kind::black},
          {93, 7, 1, 5, Kind::black},
      }},

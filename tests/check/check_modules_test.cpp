@@ -12,7 +12,9 @@
 #include "tools/gaugehost/command_line.h"
 
 namespace host {
-inline void PrintTo(const Finding& finding, std::ostream* out) { *out << "[" << finding.family << "] " << finding.text; }
+inline void PrintTo(const Finding& finding, std::ostream* out) {
+  *out << "[" << finding.family << "] " << finding.text;
+}
 }  // namespace host
 
 namespace gauge_tests {
@@ -50,31 +52,38 @@ const std::string A = "0x[0-9a-f]{8}";
 
 const std::vector<BrokenModule>& BrokenModules() {
   static const std::vector<BrokenModule> modules = {
-      {"unended_failures", "failures",
+      {"unended_failures",
+       "failures",
        {"^failure list at " + A + " \\(named by needle at " + A +
         " \\(list entry 0\\)\\): has no end entry \\(failure_key 0\\) within 64 entries$"}},
-      {"cdecl_callback", "callbacks",
+      {"cdecl_callback",
+       "callbacks",
        {"^needle at " + A + " \\(list entry 0\\), value_callback \\(" + A +
         "\\): given nan, left 4 bytes of arguments on the stack, expected it to remove its own 4 bytes of "
         "arguments$"}},
-      {"stray_write", "callbacks",
+      {"stray_write",
+       "callbacks",
        {"^needle at " + A + " \\(list entry 0\\), value_callback \\(" + A + "\\): given nan, wrote 8 bytes at " + A +
         " \\(instruction at " + A + "\\), expected it to write nothing but its value at " + A + "$"}},
-      {"scale_both_ways", "tree",
+      {"scale_both_ways",
+       "tree",
        {"^needle at " + A + " \\(list entry 0\\): scale values run both ways: 0, 300, 200$"}},
-      {"wrong_slot", "lifecycle",
+      {"wrong_slot",
+       "lifecycle",
        {"^GaugeDraw \\(" + A + "\\): called UpdateElements\\(" + A + "\\); expected DrawElements\\(" + A + "\\)$"}},
-      {"root_not_static", "tree",
-       {"^root element at " + A + ": element_type is 1, expected a static image \\(0\\)"}},
-      {"runaway_callbacks", "callbacks",
+      {"root_not_static", "tree", {"^root element at " + A + ": element_type is 1, expected a static image \\(0\\)"}},
+      {"runaway_callbacks",
+       "callbacks",
        {"^needle at " + A + " \\(list entry 0\\), value_callback \\(" + A +
             "\\): read from unmapped memory at 0x000000b5 .* \\(given nan\\)$",
         "^needle at " + A + " \\(list entry 1\\), value_callback \\(" + A +
             "\\): still running after [0-9]+ basic blocks.* \\(given nan\\)$"}},
-      {"unbalanced_areas", "mouse areas",
+      {"unbalanced_areas",
+       "mouse areas",
        {"^mouse area list at " + A +
         ": mouse area entry 1 ends the list while the area opened by entry 0 is still open$"}},
-      {"precision_dependent", "callbacks",
+      {"precision_dependent",
+       "callbacks",
        {"^needle at " + A + " \\(list entry 0\\), value_callback \\(" + A +
         "\\): given [^,]+, left result [^ ]+ and value [^ ]+ under x87 control word 0x27f but result [^ ]+ and value "
         "[^ ]+ under 0x37f, expected the same bits$"}},

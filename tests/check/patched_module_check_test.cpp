@@ -13,8 +13,8 @@
 #include "host/check/check_module.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/pe/pe_format.h"
-#include "tests/modules/gauge_expectations.h"
 #include "tests/file_bytes.h"
+#include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {
 namespace {

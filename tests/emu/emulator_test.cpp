@@ -124,7 +124,8 @@ TEST_F(EmulatorTest, EndsBadRoutinesWithAMessageNamingRoutineAndAddress) {
       {"endless loop", {0xEB, 0xFE}, "still running after"},
       {"write to unmapped memory", {0xA3, 0x10, 0x00, 0x00, 0x00, 0xC3}, "write to unmapped memory at 0x00000010"},
       {"write to code", {0xA3, 0x00, 0x00, 0x40, 0x00, 0xC3}, "write to read-only memory at 0x00400000"},
-      {"read after two instructions", {0x90, 0x40, 0xA1, 0x00, 0x00, 0x60, 0x00, 0xC3},
+      {"read after two instructions",
+       {0x90, 0x40, 0xA1, 0x00, 0x00, 0x60, 0x00, 0xC3},
        "read from unmapped memory at 0x00600000 (4 bytes, no mapped region) by the instruction at 0x00400002"},
       {"jump outside", {0xB8, 0x00, 0x00, 0x00, 0x60, 0xFF, 0xE0}, "jump to unmapped memory at 0x60000000"},
       {"jump into data", {0xB8, 0x00, 0x00, 0x50, 0x00, 0xFF, 0xE0}, "jump to non-executable memory at 0x00500000"},
@@ -199,14 +200,10 @@ TEST_F(EmulatorTest, LetsTheHostWriteOnlyWhereTheModuleMayWrite) {
     uint32_t size;
     bool writable;
   } cases[] = {
-      {"module data", kData + 8, 8, true},
-      {"across two writable regions", kData + 0xFFC, 8, true},
-      {"module code", kCode, 4, false},
-      {"past the end of writable memory", kData + 0x1FFC, 8, false},
-      {"unmapped", 0x00700000, 4, false},
-      {"the stack", kStackBase + 0x100, 4, false},
-      {"host data", kHostDataBase, 4, false},
-      {"host routines", kTrapBase, 4, false},
+      {"module data", kData + 8, 8, true},    {"across two writable regions", kData + 0xFFC, 8, true},
+      {"module code", kCode, 4, false},       {"past the end of writable memory", kData + 0x1FFC, 8, false},
+      {"unmapped", 0x00700000, 4, false},     {"the stack", kStackBase + 0x100, 4, false},
+      {"host data", kHostDataBase, 4, false}, {"host routines", kTrapBase, 4, false},
   };
   for (const auto& c : cases) EXPECT_EQ(emulator_->ModuleMayWrite(c.address, c.size), c.writable) << c.what;
 }

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/file_bytes.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tools/gaugehost/command_line.h"
-#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {

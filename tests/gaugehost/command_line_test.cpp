@@ -52,7 +52,7 @@ const Verb kSample = {
 
 TEST(GaugehostCommandLine, ParsesOptionsInEitherFormAndPositionals) {
   auto parsed = ParseArguments(kSample, std::vector<std::string_view>{"a.dll", "-o", "out.png", "--set=1=2", "--set",
-                                                                       "3=4", "--json", "--", "-b.dll"});
+                                                                      "3=4", "--json", "--", "-b.dll"});
   ASSERT_TRUE(parsed) << parsed.error().message;
   EXPECT_EQ(parsed->positionals, (std::vector<std::string>{"a.dll", "-b.dll"}));
   EXPECT_EQ(parsed->Value("--output"), "out.png");

@@ -38,7 +38,8 @@ class Parser {
   host::Error Fail(const std::string& what) const { return {what + " at byte " + std::to_string(at_)}; }
 
   void SkipSpace() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) ++at_;
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
   }
 
   bool Take(char expected) {
@@ -60,14 +61,17 @@ class Parser {
     SkipSpace();
     if (at_ >= text_.size()) return Fail("end of text where a value belongs");
     switch (text_[at_]) {
-      case '{': return ObjectValue(depth);
-      case '[': return ArrayValue(depth);
+      case '{':
+        return ObjectValue(depth);
+      case '[':
+        return ArrayValue(depth);
       case '"': {
         auto text = StringText();
         if (!text) return text.error();
         return JsonValue(std::move(*text));
       }
-      default: break;
+      default:
+        break;
     }
     if (TakeWord("true")) return JsonValue(true);
     if (TakeWord("false")) return JsonValue(false);
@@ -143,7 +147,8 @@ class Parser {
     if (at_ + 4 > text_.size()) return Fail("a \\u escape cut short");
     uint32_t unit = 0;
     const auto parsed = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, unit, 16);
-    if (parsed.ec != std::errc() || parsed.ptr != text_.data() + at_ + 4) return Fail("a \\u escape without 4 hex digits");
+    if (parsed.ec != std::errc() || parsed.ptr != text_.data() + at_ + 4)
+      return Fail("a \\u escape without 4 hex digits");
     at_ += 4;
     return unit;
   }
@@ -204,19 +209,34 @@ class Parser {
     if (at_ >= text_.size()) return Fail("a string cut short");
     const char kind = text_[at_++];
     switch (kind) {
-      case '"': case '\\': case '/': text += kind; return host::Ok();
-      case 'b': text += '\b'; return host::Ok();
-      case 'f': text += '\f'; return host::Ok();
-      case 'n': text += '\n'; return host::Ok();
-      case 'r': text += '\r'; return host::Ok();
-      case 't': text += '\t'; return host::Ok();
+      case '"':
+      case '\\':
+      case '/':
+        text += kind;
+        return host::Ok();
+      case 'b':
+        text += '\b';
+        return host::Ok();
+      case 'f':
+        text += '\f';
+        return host::Ok();
+      case 'n':
+        text += '\n';
+        return host::Ok();
+      case 'r':
+        text += '\r';
+        return host::Ok();
+      case 't':
+        text += '\t';
+        return host::Ok();
       case 'u': {
         auto code_point = UnicodeEscape();
         if (!code_point) return code_point.error();
         AppendUtf8(text, *code_point);
         return host::Ok();
       }
-      default: return Fail(std::string("an unknown escape \\") + kind);
+      default:
+        return Fail(std::string("an unknown escape \\") + kind);
     }
   }
 

@@ -44,7 +44,8 @@ TEST(JsonString, EscapesWhatJsonOrATerminalCannotTakeRaw) {
 }
 
 TEST(JsonString, ValidTextReadsBackUnchanged) {
-  for (const std::string text : {"say \"hi\"", "C:\\x\\", "\b\f\n\r\t\x01\x7f", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"}) {
+  for (const std::string text :
+       {"say \"hi\"", "C:\\x\\", "\b\f\n\r\t\x01\x7f", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"}) {
     auto read = ParseJson(JsonString(text));
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->string(), text);

@@ -15,10 +15,10 @@
 #include <sstream>
 
 #include "host/render/cairo_handles.h"
+#include "tests/file_bytes.h"
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/render/gauge_under_test.h"
-#include "tests/file_bytes.h"
 
 namespace gaugehost {
 namespace {

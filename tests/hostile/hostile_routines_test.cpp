@@ -46,8 +46,7 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
            " (an endless loop?)";
   }
   if (module == "wild_jump") {
-    return routine("GaugeInstall", install) +
-           "jump to unmapped memory at 0x60000000 (no mapped region)";
+    return routine("GaugeInstall", install) + "jump to unmapped memory at 0x60000000 (no mapped region)";
   }
   if (module == "table_overwrite") {
     // mov eax, [ImportTable + 4] takes 5 bytes; the store into the table follows.
@@ -57,7 +56,8 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
            HexWord(initialize + 5);
   }
   if (module == "host_table_as_root") {
-    return routine("GaugeInstall", install) + "InstallElements was handed the root element 0x7ffbffc4, whose "
+    return routine("GaugeInstall", install) +
+           "InstallElements was handed the root element 0x7ffbffc4, whose "
            "host-owned word at 0x7ffc0000 is not writable memory of the module";
   }
   if (module == "stack_overflow") {

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <regex>
 
+#include "tests/file_bytes.h"
 #include "tests/gaugehost/tool_run.h"
 #include "tests/hostile/hostile_module.h"
 #include "tests/modules/gauge_expectations.h"
-#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "host/hex.h"
 #include "host/pe/pe_image.h"
+#include "tests/file_bytes.h"
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/pe/pe_builder.h"
-#include "tests/file_bytes.h"
 
 namespace gauge_tests {
 namespace {
@@ -42,9 +42,9 @@ class EngtempFile {
   }
 
   std::vector<uint8_t> bytes() const { return bytes_; }
-  uint32_t pe() const { return pe_; }                      // the PE signature
-  uint32_t coff() const { return pe_ + 4; }                // the COFF header
-  uint32_t optional() const { return pe_ + 24; }           // the optional header
+  uint32_t pe() const { return pe_; }             // the PE signature
+  uint32_t coff() const { return pe_ + 4; }       // the COFF header
+  uint32_t optional() const { return pe_ + 24; }  // the optional header
   uint32_t directory(int index) const { return optional() + 96 + 8 * index; }
   uint32_t section_table() const { return optional() + 0xE0; }
   uint32_t section_field(size_t section, uint32_t field) const { return section_table() + 40 * section + field; }
@@ -127,52 +127,59 @@ TEST_F(MalformedFiles, CutShortAtEveryHeader) {
   const host::Section& text = f.section(0);
   const host::Section& last = f.section(3);
   const std::string file_of = " runs past the end of the file (";
-  ExpectRefused("inspect", {
-      {"empty", CutTo(0), "DOS header 0x0+0x40" + file_of + "0x0 bytes)"},
-      {"in_dos_header", CutTo(0x3F), "DOS header 0x0+0x40" + file_of + "0x3f bytes)"},
-      {"in_signature", CutTo(f.pe() + 2), "PE signature " + Hex(f.pe()) + "+0x4" + file_of},
-      {"in_coff_header", CutTo(f.coff() + 10), "COFF header " + Hex(f.coff()) + "+0x14" + file_of},
-      {"in_optional_header", CutTo(f.optional() + 0x40), "optional header " + Hex(f.optional()) + "+0xe0" + file_of},
-      {"in_section_table", CutTo(f.section_table() + 40 + 8), "SizeOfHeaders 0x400 exceeds the file"},
-      {"in_first_section", CutTo(text.raw_offset + 16),
-       "section 0 (.text): raw data " + Hex(text.raw_offset) + "+" + Hex(text.raw_size) + file_of},
-      {"in_last_section", CutTo(last.raw_offset + last.raw_size - 1),
-       "section 3 (.reloc): raw data " + Hex(last.raw_offset) + "+" + Hex(last.raw_size) + file_of},
-  });
+  ExpectRefused("inspect",
+                {
+                    {"empty", CutTo(0), "DOS header 0x0+0x40" + file_of + "0x0 bytes)"},
+                    {"in_dos_header", CutTo(0x3F), "DOS header 0x0+0x40" + file_of + "0x3f bytes)"},
+                    {"in_signature", CutTo(f.pe() + 2), "PE signature " + Hex(f.pe()) + "+0x4" + file_of},
+                    {"in_coff_header", CutTo(f.coff() + 10), "COFF header " + Hex(f.coff()) + "+0x14" + file_of},
+                    {"in_optional_header", CutTo(f.optional() + 0x40),
+                     "optional header " + Hex(f.optional()) + "+0xe0" + file_of},
+                    {"in_section_table", CutTo(f.section_table() + 40 + 8), "SizeOfHeaders 0x400 exceeds the file"},
+                    {"in_first_section", CutTo(text.raw_offset + 16),
+                     "section 0 (.text): raw data " + Hex(text.raw_offset) + "+" + Hex(text.raw_size) + file_of},
+                    {"in_last_section", CutTo(last.raw_offset + last.raw_size - 1),
+                     "section 3 (.reloc): raw data " + Hex(last.raw_offset) + "+" + Hex(last.raw_size) + file_of},
+                });
 }
 
 TEST_F(MalformedFiles, SectionsOutsideTheFileOrImageOverlappingOrHuge) {
   const EngtempFile& f = engtemp;
   const uint32_t resources = 2, relocations = 3;
-  ExpectRefused("inspect", {
-      {"raw_data_outside", [&](auto& b) { PutU32(b, f.section_field(resources, 20), 0x100000); },
-       "section 2 (.rsrc): raw data 0x100000+" + Hex(f.section(resources).raw_size) + " runs past the end of the file"},
-      {"virtual_range_outside", [&](auto& b) { PutU32(b, f.section_field(relocations, 8), 0x100000); },
-       "section 3 (.reloc): virtual range " + Hex(f.section(relocations).virtual_address) +
-           "+0x100000 runs past the end of the image"},
-      {"overlapping", [&](auto& b) { PutU32(b, f.section_field(1, 12), f.section(0).virtual_address); },
-       "section 1 (.data): virtual range 0x1000+" + Hex(f.section(1).virtual_size) + " overlaps section 0 (.text)"},
-      {"huge_zero_section",
-       [&](auto& b) {
-         PutU32(b, f.section_field(relocations, 8), 0x2000000);
-         PutU32(b, f.optional() + 56, f.section(relocations).virtual_address + 0x2000000);
-       },
-       "bytes that the file does not fill; this loader accepts at most 0x100000"},
-  });
+  ExpectRefused(
+      "inspect",
+      {
+          {"raw_data_outside", [&](auto& b) { PutU32(b, f.section_field(resources, 20), 0x100000); },
+           "section 2 (.rsrc): raw data 0x100000+" + Hex(f.section(resources).raw_size) +
+               " runs past the end of the file"},
+          {"virtual_range_outside", [&](auto& b) { PutU32(b, f.section_field(relocations, 8), 0x100000); },
+           "section 3 (.reloc): virtual range " + Hex(f.section(relocations).virtual_address) +
+               "+0x100000 runs past the end of the image"},
+          {"overlapping", [&](auto& b) { PutU32(b, f.section_field(1, 12), f.section(0).virtual_address); },
+           "section 1 (.data): virtual range 0x1000+" + Hex(f.section(1).virtual_size) + " overlaps section 0 (.text)"},
+          {"huge_zero_section",
+           [&](auto& b) {
+             PutU32(b, f.section_field(relocations, 8), 0x2000000);
+             PutU32(b, f.optional() + 56, f.section(relocations).virtual_address + 0x2000000);
+           },
+           "bytes that the file does not fill; this loader accepts at most 0x100000"},
+      });
 }
 
 TEST_F(MalformedFiles, RelocationBlocksWithBadSizesOrTypes) {
   const uint32_t block = engtemp.FileOffset(engtemp.DirectoryRva(5));
   const uint32_t directory_size = engtemp.Word(engtemp.directory(5) + 4);
-  ExpectRefused("inspect", {
-      {"block_too_small", [&](auto& b) { PutU32(b, block + 4, 6); },
-       "base relocation block 0 at 0x0: size 0x6 is not a multiple of 4 of at least 8"},
-      {"block_past_directory", [&](auto& b) { PutU32(b, block + 4, 0x1000); },
-       "base relocation block 0 at 0x0: block 0x0+0x1000 runs past the end of the directory (" + Hex(directory_size) +
-           " bytes)"},
-      {"64_bit_entry", [&](auto& b) { PutU16(b, block + 8, 0xA000); }, "entry 0: type 10 is not supported"},
-      {"page_outside", [&](auto& b) { PutU32(b, block, 0x7FFFF000); }, "page lies outside the image"},
-  });
+  ExpectRefused(
+      "inspect",
+      {
+          {"block_too_small", [&](auto& b) { PutU32(b, block + 4, 6); },
+           "base relocation block 0 at 0x0: size 0x6 is not a multiple of 4 of at least 8"},
+          {"block_past_directory", [&](auto& b) { PutU32(b, block + 4, 0x1000); },
+           "base relocation block 0 at 0x0: block 0x0+0x1000 runs past the end of the directory (" +
+               Hex(directory_size) + " bytes)"},
+          {"64_bit_entry", [&](auto& b) { PutU16(b, block + 8, 0xA000); }, "entry 0: type 10 is not supported"},
+          {"page_outside", [&](auto& b) { PutU32(b, block, 0x7FFFF000); }, "page lies outside the image"},
+      });
 }
 
 TEST_F(MalformedFiles, ExportAndResourceDirectoriesThatLoopOrPointOutside) {
@@ -180,38 +187,42 @@ TEST_F(MalformedFiles, ExportAndResourceDirectoriesThatLoopOrPointOutside) {
   const uint32_t exports = f.FileOffset(f.DirectoryRva(0));
   const uint32_t resource_root = f.FileOffset(f.DirectoryRva(2));
   const uint32_t last_byte = f.section(3).virtual_address + f.section(3).virtual_size - 1;
-  ExpectRefused("inspect", {
-      {"export_names_outside", [&](auto& b) { PutU32(b, exports + 32, 0x7FFFFFF0); },
-       "export name table 0x7ffffff0+0x8 runs past the end of the image"},
-      {"export_address_outside", [&](auto& b) { PutU32(b, f.FileOffset(f.Word(exports + 28)), 0x100000); },
-       "address 0x100000 lies outside the image"},
-      // The image ends one byte into a name that has no zero before the end.
-      {"export_name_without_end",
-       [&](auto& b) {
-         PutU32(b, f.optional() + 56, last_byte + 1);
-         b[f.FileOffset(last_byte)] = 0x01;  // keeps the relocation entry it ends a valid one
-         PutU32(b, f.FileOffset(f.Word(exports + 32)), last_byte);
-       },
-       "export name 0 at " + Hex(last_byte) + " has no end inside the image (" + Hex(last_byte + 1) + " bytes)"},
-      {"resource_tree_loops", [&](auto& b) { PutU32(b, resource_root + 20, 0x80000000); },
-       "directory at 0x0 is already on the path from the root; the tree loops"},
-      {"resource_directory_outside", [&](auto& b) { PutU32(b, resource_root + 20, 0x80100000); },
-       "runs past the end of the image"},
-  });
+  ExpectRefused(
+      "inspect",
+      {
+          {"export_names_outside", [&](auto& b) { PutU32(b, exports + 32, 0x7FFFFFF0); },
+           "export name table 0x7ffffff0+0x8 runs past the end of the image"},
+          {"export_address_outside", [&](auto& b) { PutU32(b, f.FileOffset(f.Word(exports + 28)), 0x100000); },
+           "address 0x100000 lies outside the image"},
+          // The image ends one byte into a name that has no zero before the end.
+          {"export_name_without_end",
+           [&](auto& b) {
+             PutU32(b, f.optional() + 56, last_byte + 1);
+             b[f.FileOffset(last_byte)] = 0x01;  // keeps the relocation entry it ends a valid one
+             PutU32(b, f.FileOffset(f.Word(exports + 32)), last_byte);
+           },
+           "export name 0 at " + Hex(last_byte) + " has no end inside the image (" + Hex(last_byte + 1) + " bytes)"},
+          {"resource_tree_loops", [&](auto& b) { PutU32(b, resource_root + 20, 0x80000000); },
+           "directory at 0x0 is already on the path from the root; the tree loops"},
+          {"resource_directory_outside", [&](auto& b) { PutU32(b, resource_root + 20, 0x80100000); },
+           "runs past the end of the image"},
+      });
 }
 
 TEST_F(MalformedFiles, BitmapsWhoseHeaderLiesAboutTheirSize) {
   const uint32_t dial = engtemp.DialBitmap();
-  ExpectRefused("render", {
-      // An image size of 0 leaves the pixels' length to width and height.
-      {"wider_than_its_pixels", [&](auto& b) { PutU32(b, dial + 4, 5000), PutU32(b, dial + 20, 0); },
-       "bitmap 0x1000: bitmap: width 5000 and height 302"},
-      {"taller_than_its_pixels", [&](auto& b) { PutU32(b, dial + 8, 0x7FFFFFFF), PutU32(b, dial + 20, 0); },
-       "bitmap 0x1000: bitmap: width 302 and height 2147483647"},
-      {"image_size_lies", [&](auto& b) { PutU32(b, dial + 4, 5000); },
-       "bitmap 0x1000: bitmap: image size 0x166a0 is not stride 5000 x height 302 (0x170a70)"},
-      {"more_colours_than_8_bits", [&](auto& b) { PutU32(b, dial + 32, 300); }, "bitmap: colours used 300 exceeds"},
-  });
+  ExpectRefused(
+      "render",
+      {
+          // An image size of 0 leaves the pixels' length to width and height.
+          {"wider_than_its_pixels", [&](auto& b) { PutU32(b, dial + 4, 5000), PutU32(b, dial + 20, 0); },
+           "bitmap 0x1000: bitmap: width 5000 and height 302"},
+          {"taller_than_its_pixels", [&](auto& b) { PutU32(b, dial + 8, 0x7FFFFFFF), PutU32(b, dial + 20, 0); },
+           "bitmap 0x1000: bitmap: width 302 and height 2147483647"},
+          {"image_size_lies", [&](auto& b) { PutU32(b, dial + 4, 5000); },
+           "bitmap 0x1000: bitmap: image size 0x166a0 is not stride 5000 x height 302 (0x170a70)"},
+          {"more_colours_than_8_bits", [&](auto& b) { PutU32(b, dial + 32, 300); }, "bitmap: colours used 300 exceeds"},
+      });
 }
 
 }  // namespace

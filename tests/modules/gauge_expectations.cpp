@@ -21,13 +21,23 @@ std::vector<ScaleEntry> EngineScale(double middle, double top) {
 }
 
 NeedleExpectation Needle112(uint32_t token, std::vector<ScaleEntry> scale) {
-  return {.resource_id = 0x2000, .image_pivot = {6, 8}, .token = token, .has_callback = true,
-          .needle_tip = {111, 9}, .scale = std::move(scale), .has_failures = true};
+  return {.resource_id = 0x2000,
+          .image_pivot = {6, 8},
+          .token = token,
+          .has_callback = true,
+          .needle_tip = {111, 9},
+          .scale = std::move(scale),
+          .has_failures = true};
 }
 
 NeedleExpectation Needle107(uint32_t resource, Point pivot, uint32_t token, Point tip, std::vector<ScaleEntry> scale) {
-  return {.resource_id = resource, .image_pivot = pivot, .token = token, .has_callback = true, .needle_tip = tip,
-          .scale = std::move(scale), .has_failures = true};
+  return {.resource_id = resource,
+          .image_pivot = pivot,
+          .token = token,
+          .has_callback = true,
+          .needle_tip = tip,
+          .scale = std::move(scale),
+          .has_failures = true};
 }
 
 BitmapExpectation Dial(const std::string& folder) { return {0x1000, 302, 302, 0, "gauges/" + folder + "/dial.bmp"}; }
@@ -95,8 +105,12 @@ std::vector<GaugeExpectation> MakeGauges() {
       .product_name = "Center Tank Fuel Gauge",
       .bitmaps = {Dial("engine/ctrfuel"), kNeedle112},
   });
-  NeedleExpectation slip = {.resource_id = 0x1100, .image_pivot = {0, 6}, .token = 69, .has_callback = false,
-                            .needle_tip = {93, 6}, .scale = {{{223, 215}, 127}, {{151, 263}, 0}, {{79, 215}, -127}},
+  NeedleExpectation slip = {.resource_id = 0x1100,
+                            .image_pivot = {0, 6},
+                            .token = 69,
+                            .has_callback = false,
+                            .needle_tip = {93, 6},
+                            .scale = {{{223, 215}, 127}, {{151, 263}, 0}, {{79, 215}, -127}},
                             .has_failures = true};
   NeedleExpectation turn = slip;
   turn.resource_id = 0x1200;
@@ -174,8 +188,14 @@ std::vector<GaugeExpectation> MakeGauges() {
       .default_size_mm = 57,
       .dial_image_flags = 1,
       .dial_has_failures = false,
-      .moving = {CardExpectation{.resource_id = 0x2000, .position = {22, 41}, .token_x = 83, .min_x = 0,
-                                 .max_x = 360, .token_y = 0, .min_y = 0, .max_y = 0}},
+      .moving = {CardExpectation{.resource_id = 0x2000,
+                                 .position = {22, 41},
+                                 .token_x = 83,
+                                 .min_x = 0,
+                                 .max_x = 360,
+                                 .token_y = 0,
+                                 .min_y = 0,
+                                 .max_y = 0}},
       .failures = {{12, 1, 0}},
       .mouse_areas = SingleArea(42254),
       .product_name = "Compass",

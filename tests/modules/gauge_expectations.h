@@ -71,7 +71,8 @@ const GaugeExpectation& Gauge(const std::string& module);
 // Modules load at a base other than their preferred one, as a host may place them.
 inline constexpr uint32_t kTestBase = 0x30000000;
 std::string ModulePath(const std::string& module);
-std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module, host::LoadOptions options = {.base = kTestBase});
+std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module,
+                                             host::LoadOptions options = {.base = kTestBase});
 
 // A module loaded at kTestBase with a driver over its records.
 struct LoadedGauge {

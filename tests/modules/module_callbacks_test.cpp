@@ -74,7 +74,7 @@ struct CallbackCase {
   size_t element;       // in the next-element list
   bool y_axis = false;  // a moving image's y callback
   Model model;
-  double lo, hi;  // around which the edge values cluster
+  double lo, hi;             // around which the edge values cluster
   std::vector<double> also;  // further values worth a look
   std::vector<Named> named;
   int max_instructions = 0;  // a target for the longest path, where there is one
@@ -86,9 +86,8 @@ double Below(double value) { return std::nextafter(value, -kInfinity); }
 // The cases every limiting callback shares: on a limit, just past it, the
 // infinities, a NaN and minus zero.
 std::vector<Named> LimitCases(double lo, double hi, std::vector<Named> more) {
-  std::vector<Named> cases = {{hi, hi, hi},         {Above(hi), hi, hi},      {lo, lo, lo},
-                              {Below(lo), lo, lo},  {kInfinity, hi, hi},      {-kInfinity, lo, lo},
-                              {kNaN, lo, lo}};
+  std::vector<Named> cases = {{hi, hi, hi},        {Above(hi), hi, hi},  {lo, lo, lo},  {Below(lo), lo, lo},
+                              {kInfinity, hi, hi}, {-kInfinity, lo, lo}, {kNaN, lo, lo}};
   if (lo == 0) cases.insert(cases.end(), {{-0.0, -0.0, -0.0}, {-kTiny, 0.0, 0.0}});
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
@@ -96,14 +95,35 @@ std::vector<Named> LimitCases(double lo, double hi, std::vector<Named> more) {
 
 const std::vector<CallbackCase>& Callbacks() {
   static const std::vector<CallbackCase> cases = {
-      {.name = "ClampEngineTemperature", .module = "engtemp", .element = 0, .model = Limit(0, 600), .lo = 0,
-       .hi = 600, .named = LimitCases(0, 600, {{300, 300, 300}}), .max_instructions = 16},
-      {.name = "ClampOilPressure", .module = "oilpress", .element = 0, .model = Limit(0, 35760), .lo = 0,
-       .hi = 35760, .named = LimitCases(0, 35760, {{17880, 17880, 17880}})},
-      {.name = "ClampEngineRpm", .module = "rpm", .element = 0, .model = Limit(0, 17750), .lo = 0, .hi = 17750,
+      {.name = "ClampEngineTemperature",
+       .module = "engtemp",
+       .element = 0,
+       .model = Limit(0, 600),
+       .lo = 0,
+       .hi = 600,
+       .named = LimitCases(0, 600, {{300, 300, 300}}),
+       .max_instructions = 16},
+      {.name = "ClampOilPressure",
+       .module = "oilpress",
+       .element = 0,
+       .model = Limit(0, 35760),
+       .lo = 0,
+       .hi = 35760,
+       .named = LimitCases(0, 35760, {{17880, 17880, 17880}})},
+      {.name = "ClampEngineRpm",
+       .module = "rpm",
+       .element = 0,
+       .model = Limit(0, 17750),
+       .lo = 0,
+       .hi = 17750,
        .named = LimitCases(0, 17750, {{16384, 16384, 16384}, {6830, 6830, 6830}, {1e9, 17750, 17750}})},
-      {.name = "ScaleCentreTankFuel", .module = "ctrfuel", .element = 0, .model = DivideThenLimit(500, 0, 16384),
-       .lo = 0, .hi = 8192000, .also = {8191999.9, -1e-310, 123456789.123},
+      {.name = "ScaleCentreTankFuel",
+       .module = "ctrfuel",
+       .element = 0,
+       .model = DivideThenLimit(500, 0, 16384),
+       .lo = 0,
+       .hi = 8192000,
+       .also = {8191999.9, -1e-310, 123456789.123},
        .named = {{8192000, 16384, 16384},
                  {4096000, 8192, 8192},
                  {0, 0, 0},
@@ -116,13 +136,33 @@ const std::vector<CallbackCase>& Callbacks() {
                  // The quotient of so small a negative reading rounds to minus zero.
                  {-kTiny, -0.0, -0.0},
                  {-kTiny * 200, -0.0, -0.0}}},
-      {.name = "ClampTurnRate", .module = "turnslip", .element = 1, .model = Limit(-900, 900), .lo = -900,
-       .hi = 900, .named = LimitCases(-900, 900, {{-0.0, -0.0, -0.0}, {0.5, 0.5, 0.5}})},
-      {.name = "ClampAirspeed", .module = "metricasi", .element = 0, .model = Limit(0, 194), .lo = 0, .hi = 194,
+      {.name = "ClampTurnRate",
+       .module = "turnslip",
+       .element = 1,
+       .model = Limit(-900, 900),
+       .lo = -900,
+       .hi = 900,
+       .named = LimitCases(-900, 900, {{-0.0, -0.0, -0.0}, {0.5, 0.5, 0.5}})},
+      {.name = "ClampAirspeed",
+       .module = "metricasi",
+       .element = 0,
+       .model = Limit(0, 194),
+       .lo = 0,
+       .hi = 194,
        .named = LimitCases(0, 194, {{108, 108, 108}, {172, 172, 172}, {173, 173, 173}, {360 / 1.852, 194, 194}})},
-      {.name = "ClampAltitude", .module = "altimeter", .element = 0, .model = Limit(0, 22960), .lo = 0,
-       .hi = 22960, .named = LimitCases(0, 22960, {{13120, 13120, 13120}, {3280, 3280, 3280}, {7000 / 0.3048, 22960, 22960}})},
-      {.name = "ReverseCompassHeading", .module = "compass", .element = 0, .model = Reverse(360), .lo = 0, .hi = 360,
+      {.name = "ClampAltitude",
+       .module = "altimeter",
+       .element = 0,
+       .model = Limit(0, 22960),
+       .lo = 0,
+       .hi = 22960,
+       .named = LimitCases(0, 22960, {{13120, 13120, 13120}, {3280, 3280, 3280}, {7000 / 0.3048, 22960, 22960}})},
+      {.name = "ReverseCompassHeading",
+       .module = "compass",
+       .element = 0,
+       .model = Reverse(360),
+       .lo = 0,
+       .hi = 360,
        .also = {-0x1p-45, -0x1.0000000000001p-45, 1e-300},
        .named = {{0, 360, 0},
                  {360, 0, 360},
@@ -137,8 +177,14 @@ const std::vector<CallbackCase>& Callbacks() {
                  {kNaN, 0, kNaN},
                  {-0.0, 360, -0.0},
                  {-1e-15, 360, -1e-15}}},
-      {.name = "ConstantCompassCardY", .module = "compass", .element = 0, .y_axis = true, .model = Constant(1.0),
-       .lo = 0, .hi = 1, .also = {1e300},
+      {.name = "ConstantCompassCardY",
+       .module = "compass",
+       .element = 0,
+       .y_axis = true,
+       .model = Constant(1.0),
+       .lo = 0,
+       .hi = 1,
+       .also = {1e300},
        .named = {{0, 1, 0}, {1e300, 1, 1e300}, {kNaN, 1, kNaN}}},
   };
   return cases;
@@ -152,8 +198,8 @@ void PrintTo(const CallbackCase& callback, std::ostream* out) { *out << callback
 constexpr uint16_t kControlWords[] = {host::kControlWord53Bit, host::kControlWord64Bit, 0x007F, 0x0E7F};
 
 std::vector<double> EdgeValues(const CallbackCase& callback) {
-  std::vector<double> values = {kNaN, -kNaN, kInfinity, -kInfinity, 0.0, -0.0, kTiny, -kTiny, kMax, -kMax,
-                                (callback.lo + callback.hi) / 2};
+  std::vector<double> values = {
+      kNaN, -kNaN, kInfinity, -kInfinity, 0.0, -0.0, kTiny, -kTiny, kMax, -kMax, (callback.lo + callback.hi) / 2};
   for (double limit : {callback.lo, callback.hi}) {
     values.insert(values.end(), {limit, std::nextafter(limit, -kInfinity), std::nextafter(limit, kInfinity)});
   }
@@ -189,8 +235,8 @@ class ModuleCallbacks : public ::testing::TestWithParam<CallbackCase> {
       callback_ = needle->value_callback.raw;
     } else {
       const MovingImageElement& image = *element.image();
-      variable_ = element.address + (GetParam().y_axis ? offsetof(MovingImageElement, source_y)
-                                                         : offsetof(MovingImageElement, source_x));
+      variable_ = element.address +
+                  (GetParam().y_axis ? offsetof(MovingImageElement, source_y) : offsetof(MovingImageElement, source_x));
       callback_ = GetParam().y_axis ? image.callback_y.raw : image.callback_x.raw;
     }
     ASSERT_NE(callback_, 0u);
@@ -207,9 +253,8 @@ class ModuleCallbacks : public ::testing::TestWithParam<CallbackCase> {
   }
 
   Outcome Call(uint16_t control_word, uint64_t* instructions = nullptr) {
-    host::CallOptions options{.routine = GetParam().name,
-                              .fpu_control_word = control_word,
-                              .count_instructions = instructions != nullptr};
+    host::CallOptions options{
+        .routine = GetParam().name, .fpu_control_word = control_word, .count_instructions = instructions != nullptr};
     const uint32_t arguments[] = {variable_};
     auto result = module_->emulator().Call(callback_, arguments, options);
     EXPECT_TRUE(result) << result.error().message;

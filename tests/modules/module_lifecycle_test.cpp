@@ -77,15 +77,17 @@ TEST_P(ModuleLifecycle, EachRoutineHandsTheRootToItsServicesInOrder) {
   EXPECT_THAT(CallsOf(driver_->Initialize()), ElementsAre(ServiceCall{S::InitializeElements, {dial()}}));
   // Straight to the routine: the driver would go on to run the callbacks,
   // which write their values.
-  EXPECT_THAT(CallsOf(module_->emulator().Call(driver_->records().header.update_routine.raw, {},
-                                               {.routine = "GaugeUpdate"})),
-              ElementsAre(ServiceCall{S::UpdateElements, {dial()}}));
+  EXPECT_THAT(
+      CallsOf(module_->emulator().Call(driver_->records().header.update_routine.raw, {}, {.routine = "GaugeUpdate"})),
+      ElementsAre(ServiceCall{S::UpdateElements, {dial()}}));
   for (uint32_t argument : {0u, 0x12345678u}) {
-    EXPECT_THAT(CallsOf(driver_->Generate(argument)), ElementsAre(ServiceCall{S::GenerateElements, {dial(), argument}}));
+    EXPECT_THAT(CallsOf(driver_->Generate(argument)),
+                ElementsAre(ServiceCall{S::GenerateElements, {dial(), argument}}));
   }
   EXPECT_THAT(CallsOf(driver_->Draw()), ElementsAre(ServiceCall{S::DrawElements, {dial()}}));
-  EXPECT_THAT(CallsOf(driver_->Kill()), ElementsAre(ServiceCall{S::UnregisterMouseAreas, {driver_->mouse_areas(), header()}},
-                                                    ServiceCall{S::KillElements, {dial()}}));
+  EXPECT_THAT(CallsOf(driver_->Kill()),
+              ElementsAre(ServiceCall{S::UnregisterMouseAreas, {driver_->mouse_areas(), header()}},
+                          ServiceCall{S::KillElements, {dial()}}));
 }
 
 TEST_P(ModuleLifecycle, WhatAServiceReturnsChangesNothing) {

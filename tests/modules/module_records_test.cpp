@@ -116,8 +116,8 @@ TEST_P(ModuleRecords, GaugeHeaderAndRootElementVariable) {
   const GaugeExpectation& gauge = GetParam();
   const GaugeHeader& header = records_.header;
   EXPECT_EQ(records_.gauge_name, gauge.gauge_name);
-  const uint32_t routines[] = {header.query_routine.raw,    header.install_routine.raw, header.initialize_routine.raw,
-                               header.update_routine.raw,   header.generate_routine.raw, header.draw_routine.raw,
+  const uint32_t routines[] = {header.query_routine.raw,  header.install_routine.raw,  header.initialize_routine.raw,
+                               header.update_routine.raw, header.generate_routine.raw, header.draw_routine.raw,
                                header.kill_routine.raw};
   for (uint32_t routine : routines) EXPECT_TRUE(IsCode(*module_, routine)) << std::hex << routine;
   GaugeHeader expected = header;  // the routine and name addresses, checked above
@@ -179,8 +179,8 @@ TEST_P(ModuleRecords, MovingElementsAndScaleTables) {
       if (needle->has_callback) {
         EXPECT_TRUE(IsCode(*module_, actual.needle()->value_callback.raw)) << what;
       }
-      ExpectBytes(*module_, actual.address,
-                  ExpectedNeedle(*needle, actual, records_.header_address, FailureList()), what);
+      ExpectBytes(*module_, actual.address, ExpectedNeedle(*needle, actual, records_.header_address, FailureList()),
+                  what);
       for (size_t k = 0; k < needle->scale.size(); ++k) {
         ExpectBytes(*module_, actual.needle()->scale.raw + 24 * static_cast<uint32_t>(k),
                     ScalePoint{.point = needle->scale[k].point, .value = needle->scale[k].value},

@@ -10,15 +10,15 @@
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
 #include "host/pe/version_info.h"
-#include "tests/modules/gauge_expectations.h"
 #include "tests/file_bytes.h"
+#include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::Not;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr uint32_t kEnglishUnitedStates = 0x0409;
 constexpr size_t kBmpFileHeader = 14;
@@ -48,7 +48,8 @@ TEST_P(ModuleResources, HoldOnlyTheBitmapsAndTheVersionBlockInEnglish) {
     EXPECT_EQ(resource.language, kEnglishUnitedStates) << resource.type.ToString() << "/" << resource.name.ToString();
     held.push_back({resource.type.id(), resource.name.id()});
   }
-  for (const BitmapExpectation& bitmap : GetParam().bitmaps) wanted.push_back({host::pe::kResourceTypeBitmap, bitmap.id});
+  for (const BitmapExpectation& bitmap : GetParam().bitmaps)
+    wanted.push_back({host::pe::kResourceTypeBitmap, bitmap.id});
   wanted.push_back({host::pe::kResourceTypeVersion, 1});
   std::sort(held.begin(), held.end());
   std::sort(wanted.begin(), wanted.end());

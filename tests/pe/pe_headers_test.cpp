@@ -112,7 +112,9 @@ TEST(PeHeaders, RefusesBrokenHeadersNamingTheFieldAndPlace) {
       {"image far larger than its file", [](auto& f) { PutU32(f, kSizeOfImageField, 0x200000); },
        "SizeOfImage 0x200000 leaves 0x1ffbf4 bytes that the file does not fill; this loader accepts at most 0x100000"},
       {"a huge section of zeros",
-       [](auto& f) { PutU32(f, SectionField(1, kVirtualSizeField), 0x3000000), PutU32(f, kSizeOfImageField, 0x3002000); },
+       [](auto& f) {
+         PutU32(f, SectionField(1, kVirtualSizeField), 0x3000000), PutU32(f, kSizeOfImageField, 0x3002000);
+       },
        "SizeOfImage 0x3002000 leaves 0x30019f8 bytes that the file does not fill"},
       {"huge section", [](auto& f) { PutU32(f, SectionField(1, kVirtualSizeField), 0xFFFFFFFF); },
        "section 1 (.data): virtual range 0x2000+0xffffffff runs past the end of the image"},

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "fuzz/module_file_pipeline.h"
-#include "tests/modules/gauge_expectations.h"
 #include "tests/file_bytes.h"
+#include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {
 namespace {

@@ -12,11 +12,11 @@
 #include <iterator>
 
 #include "host/gauge/gauge_driver.h"
+#include "tests/file_bytes.h"
 #include "tests/gaugehost/json_reader.h"
-#include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/pe/pe_builder.h"
-#include "tests/file_bytes.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {
@@ -104,10 +104,13 @@ TEST_F(InspectBadInput, FilesThatAreNoModuleShowNothingButTheReason) {
       {Write("text.dll", std::vector<uint8_t>(300, 'x')), "is not \"MZ\""},
       {Write("truncated.dll", truncated), "runs past"},
       {Write("wide.dll", wide), "is not i386"},
-      {Write("program.exe",
-             pe::PeBuilder().AddSection({.name = ".data", .rva = 0x1000, .data = data_section}).SetCharacteristics(0x0102).Build()),
+      {Write("program.exe", pe::PeBuilder()
+                                .AddSection({.name = ".data", .rva = 0x1000, .data = data_section})
+                                .SetCharacteristics(0x0102)
+                                .Build()),
        "not a DLL"},
-      {Write("no_exports.dll", pe::PeBuilder().AddSection({.name = ".data", .rva = 0x1000, .data = data_section}).Build()),
+      {Write("no_exports.dll",
+             pe::PeBuilder().AddSection({.name = ".data", .rva = 0x1000, .data = data_section}).Build()),
        "does not export Linkage and ImportTable"},
   };
   for (const auto& [path, reason] : cases) {
@@ -137,8 +140,10 @@ TEST_F(InspectBadInput, ModulesPartlyReadShowWhatCanBeShown) {
   const EngtempAddresses addresses = FindEngtempAddresses();
   const std::vector<Patch> patches = {
       {"unwalkable.dll", &EngtempAddresses::gauge_list, 0x7fff0000,
-       "the records cannot be walked: Linkage gauge_list entry 0 points at 0x7fff0000", "\ngauge             not shown: "},
-      {"no_install.dll", &EngtempAddresses::install_routine, 0, "GaugeInstall", "\nmouse areas\n  not shown: GaugeInstall"},
+       "the records cannot be walked: Linkage gauge_list entry 0 points at 0x7fff0000",
+       "\ngauge             not shown: "},
+      {"no_install.dll", &EngtempAddresses::install_routine, 0, "GaugeInstall",
+       "\nmouse areas\n  not shown: GaugeInstall"},
       {"bad_areas.dll", &EngtempAddresses::mouse_areas, 7, "mouse area entry 0 has area_type 7",
        "\nmouse areas\n  not shown: the mouse area list at "},
   };

@@ -6,8 +6,8 @@
 #include "host/gauge/needle_angle.h"
 #include "host/hex.h"
 #include "tests/gaugehost/json_reader.h"
-#include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {
@@ -116,7 +116,8 @@ TEST_P(InspectJson, FailureListsEachOnceWithTheElementsThatNameThem) {
   std::vector<std::string> named_by;
   if (records_.dial.header.failures.raw != 0) named_by.push_back("dial");
   for (size_t i = 0; i < records_.moving.size(); ++i) {
-    if (records_.moving[i].header().failures.raw != 0) named_by.push_back(document_["dial"]["elements"][i]["name"].string());
+    if (records_.moving[i].header().failures.raw != 0)
+      named_by.push_back(document_["dial"]["elements"][i]["name"].string());
   }
   std::vector<std::string> listed;
   for (const JsonValue& name : list["named_by"].array()) listed.push_back(name.string());

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/gaugehost/json_reader.h"
-#include "tests/report/report_run.h"
-#include "tests/pe/pe_builder.h"
 #include "tests/file_bytes.h"
+#include "tests/gaugehost/json_reader.h"
+#include "tests/pe/pe_builder.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {
@@ -27,8 +27,8 @@ struct Colour {
 
 // An 8-bit bitmap resource with a colour table of its own size; `pixels`
 // lists the rows top to bottom, and is stored bottom-up with rows padded to 4 bytes.
-std::vector<uint8_t> Bitmap(int32_t width, const std::vector<Colour>& palette, const std::vector<std::vector<uint8_t>>& rows,
-                            uint16_t bits_per_pixel = 8) {
+std::vector<uint8_t> Bitmap(int32_t width, const std::vector<Colour>& palette,
+                            const std::vector<std::vector<uint8_t>>& rows, uint16_t bits_per_pixel = 8) {
   const uint32_t stride = (static_cast<uint32_t>(width) + 3) & ~3u;
   const uint32_t height = static_cast<uint32_t>(rows.size());
   std::vector<uint8_t> bytes;
@@ -51,15 +51,15 @@ const std::vector<Colour> kPalette = {{16, 16, 16}, {255, 255, 255}, {8, 0, 0}, 
 // A DLL with the two exports, whose Linkage lists no gauge, and resources.
 std::vector<uint8_t> ModuleWithoutGauge() {
   constexpr uint32_t kExports = 0x1000, kRecords = 0x2000, kResources = 0x3000;
-  const std::vector<uint8_t> exports =
-      pe::ExportSection(kExports, {{.name = "ImportTable", .rva = kRecords + 32}, {.name = "Linkage", .rva = kRecords}});
+  const std::vector<uint8_t> exports = pe::ExportSection(
+      kExports, {{.name = "ImportTable", .rva = kRecords + 32}, {.name = "Linkage", .rva = kRecords}});
   std::vector<uint8_t> records(48);
   pe::PutU32(records, 0, 0x13);  // module_id; gauge_list entry 0 stays null
   const std::vector<uint8_t> resources = pe::ResourceSection(
       kResources, {
                       {2, 0x1000, 0x0409, Bitmap(3, kPalette, {{5, 1, 0}, {2, 5, 4}})},  // black by entry 5 only
-                      {2, 0x1100, 0x0409, Bitmap(1, kPalette, {{0}})},                    // no black pixel
-                      {2, 0x1200, 0x0409, Bitmap(1, {}, {{0, 0, 0}}, 24)},                // 24 bits per pixel
+                      {2, 0x1100, 0x0409, Bitmap(1, kPalette, {{0}})},                   // no black pixel
+                      {2, 0x1200, 0x0409, Bitmap(1, {}, {{0, 0, 0}}, 24)},               // 24 bits per pixel
                       {"PICTURE", "FRAME", 0x0407, {1, 2, 3}},
                   });
   return pe::PeBuilder()
@@ -74,9 +74,9 @@ std::vector<uint8_t> ModuleWithoutGauge() {
 class InspectResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() / ("gaugehost-inspect-resources-" + std::to_string(getpid()) + "-" +
-                                                        testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                                        ".dll"))
+    path_ = (std::filesystem::temp_directory_path() /
+             ("gaugehost-inspect-resources-" + std::to_string(getpid()) + "-" +
+              testing::UnitTest::GetInstance()->current_test_info()->name() + ".dll"))
                 .string();
     const std::vector<uint8_t> bytes = ModuleWithoutGauge();
     test_files::WriteBytes(path_, bytes);

@@ -5,8 +5,8 @@
 
 #include <regex>
 
-#include "tests/report/report_run.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {
@@ -46,7 +46,8 @@ TEST(InspectText, EngineTemperatureModule) {
   EXPECT_THAT(report, ContainsRegex("\ngauge +\"Engine Temp Gauge\", 60 mm, header at 0x[0-9a-f]{8}\n"));
   EXPECT_THAT(report, ContainsRegex("\n +bitmap +0x1000, 302 x 302\n"));
   EXPECT_THAT(report, ContainsRegex("\n +needle 0: needle at 0x[0-9a-f]{8}\n +bitmap +0x2000, 112 x 17\n"));
-  EXPECT_THAT(report, ContainsRegex("\n +variable +token 181\n +callback +0x[0-9a-f]{8}\n +needle tip +\\(111, 9\\)\n"));
+  EXPECT_THAT(report,
+              ContainsRegex("\n +variable +token 181\n +callback +0x[0-9a-f]{8}\n +needle tip +\\(111, 9\\)\n"));
   EXPECT_THAT(report, ContainsRegex("\n +max turn +6 degrees per tick\n +scale +3 points"));
 
   const std::vector<ScaleRow> rows = ScaleRows(report);

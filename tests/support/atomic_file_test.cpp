@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "tests/artwork/bmp_view.h"
 #include "support/atomic_file.h"
+#include "tests/artwork/bmp_view.h"
 
 namespace artwork_test {
 namespace {

@@ -15,8 +15,8 @@ struct BubbleStyle {
   int count;
   double smallest_radius;
   double largest_radius;
-  Rgb rim;    // the thin bright edge of each bubble
-  Rgb glint;  // the spot where the light catches it, upper left
+  Rgb rim;        // the thin bright edge of each bubble
+  Rgb glint;      // the spot where the light catches it, upper left
   uint32_t seed;  // each face has its own scatter, the same on every run
 };
 

@@ -14,8 +14,8 @@ constexpr int kRampEntries = 255;  // all but the black entry
 // the rounding leftovers going to the ramps with the largest remainders
 // (earlier ramps first on equal remainders).
 std::vector<int> ShareEntries(std::initializer_list<Ramp> ramps) {
-  const int total_weight = std::accumulate(ramps.begin(), ramps.end(), 0,
-                                           [](int sum, const Ramp& ramp) { return sum + ramp.weight; });
+  const int total_weight =
+      std::accumulate(ramps.begin(), ramps.end(), 0, [](int sum, const Ramp& ramp) { return sum + ramp.weight; });
   const int spare = kRampEntries - 2 * static_cast<int>(ramps.size());
   std::vector<int> counts;
   std::vector<int> remainders;

@@ -28,8 +28,8 @@ void UseSlopeLight(cairo_t* cr, Vec centre, double radius, Rgb lit, Rgb middle, 
 }
 
 void UseDomeLight(cairo_t* cr, Vec centre, double radius, const Finish& finish) {
-  cairo_pattern_t* light = cairo_pattern_create_radial(centre.x - radius * 0.35, centre.y - radius * 0.4, 0,
-                                                       centre.x, centre.y, radius);
+  cairo_pattern_t* light =
+      cairo_pattern_create_radial(centre.x - radius * 0.35, centre.y - radius * 0.4, 0, centre.x, centre.y, radius);
   AddStops(light, {{0.0, finish.highlight}, {0.45, finish.body}, {1.0, finish.shadow}});
   UsePattern(cr, light);
 }

@@ -14,11 +14,16 @@ constexpr std::string_view kReplacementCharacter = "\\ufffd";
 
 std::string ControlEscape(unsigned char byte) {
   switch (byte) {
-    case '\b': return "\\b";
-    case '\f': return "\\f";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
     default: {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);

@@ -76,7 +76,8 @@ std::vector<FailureListFacts> DescribeFailureLists(const host::GaugeRecords& rec
     list->named_by.push_back(std::move(element));
   };
   named(records.dial.header.failures.raw, std::string(kDialName));
-  for (size_t i = 0; i < records.moving.size(); ++i) named(records.moving[i].header().failures.raw, ElementName(records, i));
+  for (size_t i = 0; i < records.moving.size(); ++i)
+    named(records.moving[i].header().failures.raw, ElementName(records, i));
   return lists;
 }
 
@@ -104,9 +105,12 @@ void ReadMouseAreaFacts(host::ModuleHost& module, host::GaugeDriver& driver, Ins
 
 std::string_view ElementKind(ElementType type) {
   switch (type) {
-    case ElementType::static_image: return "static image";
-    case ElementType::needle: return "needle";
-    case ElementType::moving_image: return "moving image";
+    case ElementType::static_image:
+      return "static image";
+    case ElementType::needle:
+      return "needle";
+    case ElementType::moving_image:
+      return "moving image";
   }
   return "element";
 }
@@ -129,7 +133,8 @@ std::string VersionNumber(uint32_t most_significant, uint32_t least_significant)
 const ResourceFacts* FindBitmap(const Inspection& inspection, uint32_t resource_id) {
   for (const ResourceFacts& facts : inspection.resources) {
     const host::Resource& resource = facts.resource;
-    if (HasType(resource, host::pe::kResourceTypeBitmap) && resource.name == host::ResourceKey(resource_id)) return &facts;
+    if (HasType(resource, host::pe::kResourceTypeBitmap) && resource.name == host::ResourceKey(resource_id))
+      return &facts;
   }
   return nullptr;
 }

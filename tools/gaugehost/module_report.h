@@ -54,7 +54,7 @@ struct MouseAreaFacts {
 
 struct Inspection {
   std::string path;
-  uint32_t base = 0;  // where the module was laid out: its preferred base
+  uint32_t base = 0;                     // where the module was laid out: its preferred base
   std::vector<ResourceFacts> resources;  // in the resource tree's order
   std::optional<host::GaugeRecords> records;
   std::vector<std::vector<ScalePointFacts>> scales;  // per moving element; empty for a moving image

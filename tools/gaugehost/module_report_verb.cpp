@@ -2,9 +2,9 @@
 // module, as a readable report or as JSON.
 #include <algorithm>
 
+#include "tools/gaugehost/module_report.h"
 #include "tools/gaugehost/report_json.h"
 #include "tools/gaugehost/report_text.h"
-#include "tools/gaugehost/module_report.h"
 #include "tools/gaugehost/verbs.h"
 
 namespace gaugehost {

@@ -107,9 +107,11 @@ void WriteMovingElements(std::ostream& out, int level, const Inspection& inspect
 
 void WriteElements(std::ostream& out, const Inspection& inspection) {
   const host::GaugeRecords& records = *inspection.records;
-  out << "\nelements\n" << Indent(1) << kDialName << ": static image at " << host::HexWord(records.dial_address) << "\n";
+  out << "\nelements\n"
+      << Indent(1) << kDialName << ": static image at " << host::HexWord(records.dial_address) << "\n";
   WriteHeaderFields(out, 2, inspection, records.dial.header);
-  const std::string listed = records.next_elements_address == 0 ? "" : ", " + Count(records.moving.size(), "element", "elements");
+  const std::string listed =
+      records.next_elements_address == 0 ? "" : ", " + Count(records.moving.size(), "element", "elements");
   Field(out, 2, "next elements", ListAt(records.next_elements_address) + listed);
   WriteMovingElements(out, 2, inspection);
 }
@@ -134,10 +136,9 @@ void WriteAreas(std::ostream& out, int level, const std::vector<host::Area>& are
     const uint32_t help_id = area.opening.help_id;
     out << Indent(level)
         << (CoversWholeGauge(area) ? "whole gauge"
-                  : "box " + PointText({box.x, box.y}) + " " + std::to_string(box.width) + " x " +
-                        std::to_string(box.height))
-        << ", help id "
-        << (help_id == 0 ? "0 (no tooltip)" : std::to_string(help_id) + " (" + host::Hex(help_id) + ")")
+                                   : "box " + PointText({box.x, box.y}) + " " + std::to_string(box.width) + " x " +
+                                         std::to_string(box.height))
+        << ", help id " << (help_id == 0 ? "0 (no tooltip)" : std::to_string(help_id) + " (" + host::Hex(help_id) + ")")
         << ", cursor " << area.opening.cursor << "\n";
     WriteAreas(out, level + 1, area.inner);
   }
@@ -196,17 +197,23 @@ void WriteResources(std::ostream& out, const Inspection& inspection) {
 // Names of the operating system and file type codes a module may carry.
 std::string OsName(uint32_t os) {
   switch (os) {
-    case 0x00010004: return ", 32-bit Windows on MS-DOS";
-    case 0x00040004: return ", 32-bit Windows NT";
-    default: return "";
+    case 0x00010004:
+      return ", 32-bit Windows on MS-DOS";
+    case 0x00040004:
+      return ", 32-bit Windows NT";
+    default:
+      return "";
   }
 }
 
 std::string FileTypeName(uint32_t type) {
   switch (type) {
-    case 1: return ", application";
-    case 2: return ", dynamic library";
-    default: return "";
+    case 1:
+      return ", application";
+    case 2:
+      return ", dynamic library";
+    default:
+      return "";
   }
 }
 
@@ -217,7 +224,8 @@ void WriteVersionInfo(std::ostream& out, const host::VersionInfo& version) {
   Field(out, 1, "file flags", host::Hex(fixed.file_flags) + " (mask " + host::Hex(fixed.file_flags_mask) + ")");
   Field(out, 1, "OS", host::HexWord(fixed.file_os) + OsName(fixed.file_os));
   Field(out, 1, "file type",
-        std::to_string(fixed.file_type) + FileTypeName(fixed.file_type) + "; subtype " + std::to_string(fixed.file_subtype));
+        std::to_string(fixed.file_type) + FileTypeName(fixed.file_type) + "; subtype " +
+            std::to_string(fixed.file_subtype));
   for (const host::StringTable& table : version.string_tables) {
     Field(out, 1, "strings", "table " + JsonString(table.key));
     for (const host::VersionString& string : table.strings) Field(out, 2, string.key, JsonString(string.value));
@@ -248,8 +256,9 @@ void WriteInspectionText(const Inspection& inspection, std::ostream& out) {
     Field(out, 0, "gauge", "not shown: " + inspection.problem.value_or(""));
   } else {
     const host::GaugeRecords& records = *inspection.records;
-    Field(out, 0, "gauge", JsonString(records.gauge_name) + ", " + std::to_string(records.header.default_size_mm) +
-                               " mm, header at " + host::HexWord(records.header_address));
+    Field(out, 0, "gauge",
+          JsonString(records.gauge_name) + ", " + std::to_string(records.header.default_size_mm) + " mm, header at " +
+              host::HexWord(records.header_address));
     WriteElements(out, inspection);
     WriteFailureLists(out, inspection);
     WriteMouseAreas(out, inspection);

@@ -69,9 +69,16 @@ Palette DialPalette() {
 void DrawCase(cairo_t* cr) {
   DrawBezel(cr, kDial.centre, {.outer_radius = kBezelOuter, .inner_radius = kFaceRadius, .finish = kCopper});
   DrawScrewHeads(cr, kDial,
-                 {.head = {.count = 4, .first_bearing = 0.0, .circle_radius = (kBezelOuter + kFaceRadius) / 2,
-                           .head_radius = 4.5, .finish = kSteel, .cast_shadow = kScrewShadow},
-                  .slot = kScrewSlot, .slot_width = 1.3, .first_slot_bearing = 20.0, .slot_turn = 55.0});
+                 {.head = {.count = 4,
+                           .first_bearing = 0.0,
+                           .circle_radius = (kBezelOuter + kFaceRadius) / 2,
+                           .head_radius = 4.5,
+                           .finish = kSteel,
+                           .cast_shadow = kScrewShadow},
+                  .slot = kScrewSlot,
+                  .slot_width = 1.3,
+                  .first_slot_bearing = 20.0,
+                  .slot_turn = 55.0});
 }
 
 void DrawFace(cairo_t* cr) {
@@ -80,8 +87,12 @@ void DrawFace(cairo_t* cr) {
   DrawFlare(cr, kDial.At(315.0, 62.0), 72.0, kFlare, 0.5);
   // Bubbles inside the figures and outside the marks, none on the marks.
   const auto bubbles = [](int count, uint32_t seed) {
-    return BubbleStyle{.count = count, .smallest_radius = 1.2, .largest_radius = 3.4, .rim = kBubbleRim,
-                       .glint = kBubbleGlint, .seed = seed};
+    return BubbleStyle{.count = count,
+                       .smallest_radius = 1.2,
+                       .largest_radius = 3.4,
+                       .rim = kBubbleRim,
+                       .glint = kBubbleGlint,
+                       .seed = seed};
   };
   DrawBubbles(cr, {.centre = kDial.centre, .inner = 0.0, .outer = 80.0}, bubbles(40, 7));
   DrawBubbles(cr, {.centre = kDial.centre, .inner = 110.0, .outer = kFaceRadius}, bubbles(24, 8));
@@ -90,9 +101,7 @@ void DrawFace(cairo_t* cr) {
 // A long mark ends on its scale point, running on through the far half of
 // the point's pixel; the short marks' ends step evenly from one long mark's
 // end to the next, so the scale's rim stays smooth.
-double ScalePointReach(int thousands) {
-  return kDial.RadiusOf(PixelCentre(kAltitudeScale[thousands].point)) + 0.5;
-}
+double ScalePointReach(int thousands) { return kDial.RadiusOf(PixelCentre(kAltitudeScale[thousands].point)) + 0.5; }
 
 double OuterEnd(int mark) {
   const int thousands = kMarks.LabelOf(mark);

@@ -58,8 +58,12 @@ Palette DialPalette() {
 void DrawCase(cairo_t* cr) {
   DrawBezel(cr, kDial.centre, {.outer_radius = kBezelOuter, .inner_radius = kFaceRadius, .finish = kBezel});
   DrawRivets(cr, kDial,
-             {.count = 4, .first_bearing = 0.0, .circle_radius = (kBezelOuter + kFaceRadius) / 2, .head_radius = 6.5,
-              .finish = kBrass, .cast_shadow = kStudShadow});
+             {.count = 4,
+              .first_bearing = 0.0,
+              .circle_radius = (kBezelOuter + kFaceRadius) / 2,
+              .head_radius = 6.5,
+              .finish = kBrass,
+              .cast_shadow = kStudShadow});
   DrawFace(cr, kDial.centre, kFaceRadius, kFaceMiddle, kFaceEdge);
   DrawFlare(cr, {kDial.centre.x - 44.0, kDial.centre.y - 6.0}, 78.0, kFlare, 0.55);
 }

@@ -27,8 +27,8 @@ constexpr Finish kHubGrey = {{44, 44, 44}, {128, 128, 126}, {214, 214, 210}};
 // Rows either side of the axis that the blade covers in `column`, falling
 // evenly to none at the tip.
 int HalfHeight(int column) {
-  return static_cast<int>(std::lround(static_cast<double>(kBladeHalfHeight) * (kTipColumn - column) /
-                                      (kTipColumn - kBladeStart)));
+  return static_cast<int>(
+      std::lround(static_cast<double>(kBladeHalfHeight) * (kTipColumn - column) / (kTipColumn - kBladeStart)));
 }
 
 void DrawBlade(cairo_t* cr) {

@@ -20,8 +20,8 @@ struct Section {
   int half;
 };
 constexpr Section kSections[] = {
-    {21, 37, 6}, {38, 70, 5}, {71, 86, 4},                // the bar, narrowing in steps
-    {87, 87, 5}, {88, 89, 6},                             // the barbs
+    {21, 37, 6}, {38, 70, 5}, {71, 86, 4},               // the bar, narrowing in steps
+    {87, 87, 5}, {88, 89, 6},                            // the barbs
     {90, 90, 5}, {91, 91, 4}, {92, 92, 2}, {93, 93, 1},  // the point
 };
 

@@ -62,11 +62,19 @@ Palette DialPalette() {
 void DrawCase(cairo_t* cr) {
   DrawBezel(cr, kDial.centre, {.outer_radius = kBezelOuter, .inner_radius = kFaceRadius, .finish = kBezel});
   DrawRivets(cr, kDial,
-             {.count = 6, .first_bearing = 0.0, .circle_radius = (kBezelOuter + kFaceRadius) / 2, .head_radius = 6.0,
-              .finish = kCopper, .cast_shadow = kRivetShadow});
+             {.count = 6,
+              .first_bearing = 0.0,
+              .circle_radius = (kBezelOuter + kFaceRadius) / 2,
+              .head_radius = 6.0,
+              .finish = kCopper,
+              .cast_shadow = kRivetShadow});
   DrawFace(cr, kDial.centre, kFaceRadius, kFaceMiddle, kFaceEdge);
   DrawBubbles(cr, {.centre = kDial.centre, .inner = 0.0, .outer = kFaceRadius},
-              {.count = 70, .smallest_radius = 1.2, .largest_radius = 3.6, .rim = kBubbleRim, .glint = kBubbleGlint,
+              {.count = 70,
+               .smallest_radius = 1.2,
+               .largest_radius = 3.6,
+               .rim = kBubbleRim,
+               .glint = kBubbleGlint,
                .seed = 31});
 }
 
