@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "host/gauge/gauge_run.h"
 #include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
-#include "tools/gaugehost/gauge_run.h"
 
 namespace {
 
 struct BenchGauge {
   std::string module;
-  gaugehost::Reading reading;  // about mid-scale, so the needle turns
+  host::Reading reading;  // about mid-scale, so the needle turns
 };
 
 const std::vector<BenchGauge> kGauges = {
@@ -28,7 +28,7 @@ std::string ModulePath(const BenchGauge& gauge) { return std::string(GAUGE_DIST_
 void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
   size_t png_bytes = 0;
   for (auto _ : state) {
-    auto run = gaugehost::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
+    auto run = host::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
     if (!run) return state.SkipWithError(run.error().message.c_str());
     if (auto ticked = run->Tick(); !ticked) return state.SkipWithError(ticked.error().message.c_str());
     auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
@@ -45,7 +45,7 @@ void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
 // `draw_picture`: draw the gauge's picture after each tick, as a host
 // showing it does; else only the module's update and draw routines run.
 void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) {
-  auto run = gaugehost::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
+  auto run = host::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
   if (!run) return state.SkipWithError(run.error().message.c_str());
   auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
   if (!renderer) return state.SkipWithError(renderer.error().message.c_str());

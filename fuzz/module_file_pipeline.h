@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "host/result.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 namespace support {
 namespace {
 
-host::Error FailedToWrite(const std::filesystem::path& path, const std::string& cause) {
+support::Error FailedToWrite(const std::filesystem::path& path, const std::string& cause) {
   return {"cannot write " + path.string() + ": " + cause};
 }
 
@@ -31,7 +31,7 @@ std::string WriteAll(const std::filesystem::path& path, std::span<const uint8_t>
 
 }  // namespace
 
-host::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+support::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return FailedToWrite(path, error.message());
@@ -39,7 +39,7 @@ host::Status WriteFileAtomically(const std::filesystem::path& path, std::span<co
   std::string cause = WriteAll(temporary, bytes);
   if (cause.empty()) {
     std::filesystem::rename(temporary, path, error);
-    if (!error) return host::Ok();
+    if (!error) return support::Ok();
     cause = error.message();
   }
   std::filesystem::remove(temporary, error);

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <span>
 
-#include "host/result.h"
+#include "support/result.h"
 
 namespace support {
 
 // Writes `bytes` to a temporary file beside `path` and renames it over
 // `path`, creating missing folders first. On failure `path` is as it was, no
 // temporary file is left, and the error names the path and the cause.
-host::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+support::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace support

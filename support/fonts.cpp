@@ -26,24 +26,24 @@ void ReleaseFreeTypeFace(void* data) {
 
 const cairo_user_data_key_t kFreeTypeFaceKey{};
 
-host::Result<std::shared_ptr<cairo_font_face_t>> LoadFace(const std::filesystem::path& file) {
+support::Result<std::shared_ptr<cairo_font_face_t>> LoadFace(const std::filesystem::path& file) {
   auto* owner = new FreeTypeFace;
   if (FT_Init_FreeType(&owner->library) != 0 || FT_New_Face(owner->library, file.c_str(), 0, &owner->face) != 0) {
     ReleaseFreeTypeFace(owner);
-    return host::Error{"cannot read font file " + file.string()};
+    return support::Error{"cannot read font file " + file.string()};
   }
   cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(owner->face, FT_LOAD_NO_HINTING);
   if (cairo_font_face_set_user_data(face, &kFreeTypeFaceKey, owner, &ReleaseFreeTypeFace) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
     ReleaseFreeTypeFace(owner);
-    return host::Error{"cannot use font file " + file.string()};
+    return support::Error{"cannot use font file " + file.string()};
   }
   return std::shared_ptr<cairo_font_face_t>(face, &cairo_font_face_destroy);
 }
 
 }  // namespace
 
-host::Result<Fonts> Fonts::Load(const std::filesystem::path& directory) {
+support::Result<Fonts> Fonts::Load(const std::filesystem::path& directory) {
   std::array<FacePtr, 4> faces;
   for (size_t i = 0; i < kFontFiles.size(); ++i) {
     auto face = LoadFace(directory / kFontFiles[i]);

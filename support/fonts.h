@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/result.h"
+#include "support/result.h"
 
 namespace support {
 
@@ -23,7 +23,7 @@ inline const std::filesystem::path kDefaultFontDirectory = "/usr/share/fonts/tru
 class Fonts {
  public:
   // Fails with a message naming the font file that could not be read.
-  static host::Result<Fonts> Load(const std::filesystem::path& directory);
+  static support::Result<Fonts> Load(const std::filesystem::path& directory);
 
   cairo_font_face_t* Face(Typeface typeface) const { return faces_[static_cast<size_t>(typeface)].get(); }
 

@@ -21,7 +21,7 @@
 #include "host/check/routine_run.h"
 #include "host/check/rules.h"
 #include "host/check/value_text.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -38,28 +38,29 @@ struct CallbackUnderCheck {
   std::string range;  // "its scale's first to last value", or empty when results are free
 };
 
-std::vector<CallbackUnderCheck> CallbacksOf(const GaugeWalk& walk) {
+std::vector<CallbackUnderCheck> CallbacksOf(const CheckContext& context) {
   std::vector<CallbackUnderCheck> callbacks;
-  for (const ListedElement& listed : walk.moving) {
+  for (const ListedElement& listed : context.walk.moving) {
+    const std::string name = ElementText(context.module.records(), listed);
     const MovingElement& element = listed.element;
     if (const NeedleElement* needle = element.needle(); needle && needle->value_callback.raw != 0) {
       // A scale the walk could not read leaves the results unjudged.
       const bool scaled = !element.scale.empty();
       const double first = scaled ? element.scale.front().value : 0, last = scaled ? element.scale.back().value : 0;
-      callbacks.push_back({listed.Name() + ", value_callback", needle->value_callback.raw,
+      callbacks.push_back({name + ", value_callback", needle->value_callback.raw,
                            element.address + static_cast<uint32_t>(offsetof(NeedleElement, source)),
                            std::min(first, last), std::max(first, last),
                            scaled ? "its scale's first to last value" : ""});
     } else if (const MovingImageElement* image = element.image()) {
       if (image->callback_x.raw != 0) {
-        callbacks.push_back({listed.Name() + ", callback_x", image->callback_x.raw,
+        callbacks.push_back({name + ", callback_x", image->callback_x.raw,
                              element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_x)),
                              std::min(image->min_x, image->max_x), std::max(image->min_x, image->max_x),
                              "min_x to max_x"});
       }
       // The host places the y value within its limits itself; its callback's result is free.
       if (image->callback_y.raw != 0) {
-        callbacks.push_back({listed.Name() + ", callback_y", image->callback_y.raw,
+        callbacks.push_back({name + ", callback_y", image->callback_y.raw,
                              element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_y)),
                              std::min(image->min_y, image->max_y), std::max(image->min_y, image->max_y), ""});
       }
@@ -92,11 +93,13 @@ struct Outcome {
 
 class CallbackSweep {
  public:
-  CallbackSweep(const CallbackUnderCheck& callback, ModuleHost& host, Findings& findings)
-      : callback_(callback),
+  CallbackSweep(const ModuleUnderCheck& module, const CallbackUnderCheck& callback, ModuleHost& host,
+                Findings& findings)
+      : module_(module),
+        callback_(callback),
         host_(host),
         findings_(findings),
-        subject_(RoutineSubject(callback.name, callback.routine)) {}
+        subject_(module.RoutineText(callback.name, callback.routine)) {}
 
   // Runs every value under both control words; stops at a fault.
   void Run() {
@@ -125,7 +128,7 @@ class CallbackSweep {
     }
     const uint32_t arguments[] = {callback_.variable};
     auto run = RunRoutine(host_, callback_.routine, arguments, callback_.name, control_word);
-    const std::string given = "given " + ValueText(value);
+    const std::string given = "given " + ShortestNumber(value);
     if (!run) {
       findings_.Add(rule::kCallbacks, run.error().message + " (" + given + ")");
       return std::nullopt;
@@ -135,37 +138,39 @@ class CallbackSweep {
     }
     CheckResult(run->result.st0_double, given);
     CheckWrites(run->writes, given);
-    if (!run->calls.empty()) Report("calls", given + ", called " + CallsText(run->calls) + ", expected no call");
+    if (!run->calls.empty())
+      Report("calls", given + ", called " + CallsText(module_, run->calls) + ", expected no call");
     auto after = host_.emulator().ReadDouble(value_address());
     return Outcome{std::bit_cast<uint64_t>(run->result.st0_double), after ? std::bit_cast<uint64_t>(*after) : 0};
   }
 
   void CheckResult(double result, const std::string& given) {
     if (callback_.range.empty() || (result >= callback_.low && result <= callback_.high)) return;
-    Report("range", given + ", returned " + ValueText(result) + ", expected " + ValueText(callback_.low) + " to " +
-                        ValueText(callback_.high) + " (" + callback_.range + ")");
+    Report("range", given + ", returned " + ShortestNumber(result) + ", expected " + ShortestNumber(callback_.low) +
+                        " to " + ShortestNumber(callback_.high) + " (" + callback_.range + ")");
   }
 
   void CheckWrites(const std::vector<MemoryWrite>& writes, const std::string& given) {
     const uint64_t begin = value_address(), end = begin + sizeof(double);
     for (const MemoryWrite& write : writes) {
       if (write.address >= begin && uint64_t{write.address} + write.size <= end) continue;
-      Report("writes",
-             given + ", " + WriteText(write) + ", expected it to write nothing but its value at " + HexWord(begin));
+      Report("writes", given + ", " + WriteText(module_, write) + ", expected it to write nothing but its value at " +
+                           module_.At(begin));
       return;
     }
   }
 
   void ReportControlWordDifference(double value, const std::vector<Outcome>& outcomes) {
     const auto text = [](const Outcome& outcome) {
-      return "result " + ValueText(std::bit_cast<double>(outcome.result)) + " and value " +
-             ValueText(std::bit_cast<double>(outcome.value_after));
+      return "result " + ShortestNumber(std::bit_cast<double>(outcome.result)) + " and value " +
+             ShortestNumber(std::bit_cast<double>(outcome.value_after));
     };
-    Report("control word", "given " + ValueText(value) + ", left " + text(outcomes[0]) + " under x87 control word " +
-                               Hex(kControlWords[0]) + " but " + text(outcomes[1]) + " under " + Hex(kControlWords[1]) +
-                               ", expected the same bits");
+    Report("control word", "given " + ShortestNumber(value) + ", left " + text(outcomes[0]) +
+                               " under x87 control word " + Hex(kControlWords[0]) + " but " + text(outcomes[1]) +
+                               " under " + Hex(kControlWords[1]) + ", expected the same bits");
   }
 
+  const ModuleUnderCheck& module_;
   const CallbackUnderCheck& callback_;
   ModuleHost& host_;
   Findings& findings_;
@@ -174,7 +179,7 @@ class CallbackSweep {
 };
 
 void CheckCallback(const ModuleUnderCheck& module, const CallbackUnderCheck& callback, Findings& findings) {
-  const std::string subject = RoutineSubject(callback.name, callback.routine);
+  const std::string subject = module.RoutineText(callback.name, callback.routine);
   if (auto why = module.WhyNotCode(callback.routine)) {
     findings.Add(rule::kCallbacks, subject, *why + ", expected a routine of the module");
     return;
@@ -184,14 +189,13 @@ void CheckCallback(const ModuleUnderCheck& module, const CallbackUnderCheck& cal
     findings.Add(rule::kCallbacks, subject, host.error().message);
     return;
   }
-  CallbackSweep(callback, **host, findings).Run();
+  CallbackSweep(module, callback, **host, findings).Run();
 }
 
 }  // namespace
 
 void CheckCallbacks(const CheckContext& context, Findings& findings) {
-  for (const CallbackUnderCheck& callback : CallbacksOf(context.walk))
-    CheckCallback(context.module, callback, findings);
+  for (const CallbackUnderCheck& callback : CallbacksOf(context)) CheckCallback(context.module, callback, findings);
 }
 
 }  // namespace host

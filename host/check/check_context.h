@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/check/module_under_check.h"
-#include "host/check/record_walk.h"
+#include "host/gauge/record_walk.h"
 
 namespace host {
 

@@ -20,13 +20,29 @@ std::map<uint32_t, PictureSize> ReadablePictures(const PeImage& image) {
   return pictures;
 }
 
+// The walk's faults as findings, each under the rule family of its record.
+class WalkFindings : public RecordSink {
+ public:
+  explicit WalkFindings(Findings& findings) : findings_(findings) {}
+  bool Report(RecordPart part, std::string text) override {
+    static constexpr std::string_view kFamilies[] = {rule::kLinkage, rule::kImportTable, rule::kHeader, rule::kTree,
+                                                     rule::kFailures};
+    findings_.Add(kFamilies[static_cast<size_t>(part)], text);
+    return true;
+  }
+
+ private:
+  Findings& findings_;
+};
+
 }  // namespace
 
 Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path) {
   Findings findings;
   auto module = ModuleUnderCheck::Load(path, findings);
   if (!module) return module.error();
-  CheckContext context{.module = *module, .walk = WalkRecords(*module, findings)};
+  WalkFindings walk_findings(findings);
+  CheckContext context{.module = *module, .walk = WalkRecords(module->records(), walk_findings)};
   context.pictures = ReadablePictures(module->image());
   context.mouse_areas = FindMouseAreaList(*module, context.walk);
   for (auto rules :

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/check/finding.h"
-#include "host/result.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 
 #include "host/check/routine_run.h"
 #include "host/check/rules.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -23,8 +23,8 @@ constexpr Notification kNotifications[] = {
     {1, "process attach"}, {2, "thread attach"}, {3, "thread detach"}, {0, "process detach"}};
 
 // What a routine that must do nothing did all the same; true when it ran.
-bool CheckQuietRun(const Result<RoutineRun>& run, const std::string& subject, uint32_t argument_bytes,
-                   Findings& findings) {
+bool CheckQuietRun(const ModuleUnderCheck& module, const Result<RoutineRun>& run, const std::string& subject,
+                   uint32_t argument_bytes, Findings& findings) {
   if (!run) {
     findings.Add(rule::kEntry, run.error().message + " (run before the host fills ImportTable)");
     return false;
@@ -33,7 +33,7 @@ bool CheckQuietRun(const Result<RoutineRun>& run, const std::string& subject, ui
     findings.Add(rule::kEntry, subject, fault.text);
   }
   if (!run->writes.empty()) {
-    findings.Add(rule::kEntry, subject, WriteText(run->writes.front()) + ", expected it to write nothing");
+    findings.Add(rule::kEntry, subject, WriteText(module, run->writes.front()) + ", expected it to write nothing");
   }
   return true;
 }
@@ -48,11 +48,11 @@ void CheckLibraryEntry(const ModuleUnderCheck& module, Findings& findings) {
   // A library without an entry routine is one whose loading always succeeds.
   if (entry == 0) return;
   const std::string name = "library entry routine";
-  const std::string subject = RoutineSubject(name, entry);
+  const std::string subject = module.RoutineText(name, entry);
   for (const Notification& notification : kNotifications) {
     const uint32_t arguments[] = {(*host)->base(), notification.reason, 0};
     auto run = RunRoutine(**host, entry, arguments, name + " for " + notification.name);
-    if (!CheckQuietRun(run, subject + " for " + notification.name, kEntryArgumentBytes, findings)) return;
+    if (!CheckQuietRun(module, run, subject + " for " + notification.name, kEntryArgumentBytes, findings)) return;
     if (run->result.eax != 1) {
       findings.Add(rule::kEntry, subject,
                    "returned " + std::to_string(run->result.eax) + " for " + notification.name + ", expected 1");
@@ -68,7 +68,7 @@ void CheckModuleRoutine(const ModuleUnderCheck& module, const char* field, uint3
     findings.Add(rule::kEntry, field, host.error().message);
     return;
   }
-  CheckQuietRun(RunRoutine(**host, routine, {}, field), RoutineSubject(field, routine), 0, findings);
+  CheckQuietRun(module, RunRoutine(**host, routine, {}, field), module.RoutineText(field, routine), 0, findings);
 }
 
 }  // namespace

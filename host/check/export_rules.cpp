@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/check/rules.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -27,10 +27,10 @@ void CheckExport(const ModuleUnderCheck& module, const Export& entry, Findings& 
   const uint32_t address = module.base() + entry.rva;
   const Section* section = module.SectionHolding(address, 1);
   if (!section) {
-    findings.Add(rule::kExports, subject, "lies at " + HexWord(address) + ", in no section of the module");
+    findings.Add(rule::kExports, subject, "lies at " + module.At(address) + ", in no section of the module");
   } else if (!module.WhyNotCode(address)) {
     findings.Add(rule::kExports, subject,
-                 "lies at " + HexWord(address) + " in " + section->name + ", which is code; expected data");
+                 "lies at " + module.At(address) + " in " + section->name + ", which is code; expected data");
   }
 }
 

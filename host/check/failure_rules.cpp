@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/check/rules.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -33,9 +33,9 @@ void CheckBinding(const FailureBinding& binding, const std::string& entry, Findi
   }
 }
 
-void CheckList(uint32_t address, const FailureListWalk& list, Findings& findings) {
+void CheckList(const CheckContext& context, uint32_t address, const FailureListWalk& list, Findings& findings) {
   if (!list.end) return;
-  const std::string subject = "failure list at " + HexWord(address) + " (named by " + list.named_by + ")";
+  const std::string subject = "failure list at " + context.module.At(address) + " (named by " + list.named_by + ")";
   if (list.bindings.empty()) {
     findings.Add(rule::kFailures, subject,
                  "holds no binding, expected at least one: an element without failures names no list");
@@ -61,7 +61,7 @@ void CheckList(uint32_t address, const FailureListWalk& list, Findings& findings
 }  // namespace
 
 void CheckFailureLists(const CheckContext& context, Findings& findings) {
-  for (const auto& [address, list] : context.walk.failure_lists) CheckList(address, list, findings);
+  for (const auto& [address, list] : context.walk.failure_lists) CheckList(context, address, list, findings);
 }
 
 }  // namespace host

@@ -6,7 +6,7 @@
 #include "host/check/lifecycle_routines.h"
 #include "host/check/rules.h"
 #include "host/check/zero_fields.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -28,17 +28,11 @@ std::optional<std::string> WhyNotAsciiName(const std::string& name) {
   return std::nullopt;
 }
 
-void CheckName(const CheckContext& context, uint32_t address, const std::string& subject, Findings& findings) {
-  if (address < context.module.base() || address >= context.module.end()) {
-    findings.Add(rule::kHeader, subject, "gauge_name is " + HexWord(address) + ", outside the module");
-    return;
-  }
-  auto name = ReadText(context.module.records().emulator(), address);
-  if (!name) {
-    findings.Add(rule::kHeader, subject, "gauge_name: " + name.error().message);
-  } else if (auto why = WhyNotAsciiName(*name)) {
-    findings.Add(rule::kHeader, subject, "gauge_name \"" + *name + "\" " + *why);
-  }
+// The walk has said why a name it could not read is missing.
+void CheckName(const CheckContext& context, const std::string& subject, Findings& findings) {
+  const std::optional<std::string>& name = context.walk.gauge_name;
+  if (!name) return;
+  if (auto why = WhyNotAsciiName(*name)) findings.Add(rule::kHeader, subject, "gauge_name \"" + *name + "\" " + *why);
 }
 
 }  // namespace
@@ -46,13 +40,13 @@ void CheckName(const CheckContext& context, uint32_t address, const std::string&
 void CheckHeader(const CheckContext& context, Findings& findings) {
   if (!context.walk.header) return;
   const GaugeHeader& header = *context.walk.header;
-  const std::string subject = "GaugeHeader at " + HexWord(context.walk.header_address);
+  const std::string subject = "GaugeHeader at " + context.module.At(context.walk.header_address);
   if (header.header_version != kHeaderVersion) {
     findings.Add(
         rule::kHeader, subject,
         "header_version is " + std::to_string(header.header_version) + ", expected " + std::to_string(kHeaderVersion));
   }
-  CheckName(context, header.gauge_name.raw, subject, findings);
+  CheckName(context, subject, findings);
   for (const LifecycleRoutineField& routine : kLifecycleRoutines) {
     if (auto why = context.module.WhyNotCode(routine.address(header))) {
       findings.Add(rule::kHeader, subject,

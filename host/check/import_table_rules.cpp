@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/check/rules.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -12,7 +12,7 @@ void CheckImportTable(const CheckContext& context, Findings& findings) {
   if (!context.walk.imports) return;
   const ImportEntry* entries = context.walk.imports->entries;
   const uint32_t address = context.module.records().import_table_address();
-  const std::string subject = "ImportTable at " + HexWord(address);
+  const std::string subject = "ImportTable at " + context.module.At(address);
   if (entries[0].import_id != kPanelServicesImportId) {
     findings.Add(rule::kImportTable, subject,
                  "entry 0 import_id is " + Hex(entries[0].import_id) + ", expected " + Hex(kPanelServicesImportId) +

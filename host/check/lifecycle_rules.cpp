@@ -10,7 +10,7 @@
 #include "host/check/lifecycle_routines.h"
 #include "host/check/routine_run.h"
 #include "host/check/rules.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -40,7 +40,7 @@ void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& rout
   // The header's rules report a routine that is not code.
   if (context.module.WhyNotCode(address)) return;
   const std::string name(routine.name);
-  const std::string subject = RoutineSubject(name, address);
+  const std::string subject = context.module.RoutineText(name, address);
   auto host = context.module.FreshHost(true);
   if (!host) {
     findings.Add(rule::kLifecycle, subject, host.error().message);
@@ -56,7 +56,8 @@ void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& rout
     findings.Add(rule::kLifecycle, subject, fault.text);
   }
   if (!run->writes.empty()) {
-    findings.Add(rule::kLifecycle, subject, WriteText(run->writes.front()) + ", expected it to write nothing");
+    findings.Add(rule::kLifecycle, subject,
+                 WriteText(context.module, run->writes.front()) + ", expected it to write nothing");
   }
   const LifecycleValues values = {
       .root = context.walk.root_address,
@@ -68,7 +69,9 @@ void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& rout
       .host_argument = kHostArgument,
   };
   if (const std::vector<ServiceCall> expected = routine.calls(values); run->calls != expected) {
-    findings.Add(rule::kLifecycle, subject, "called " + CallsText(run->calls) + "; expected " + CallsText(expected));
+    findings.Add(
+        rule::kLifecycle, subject,
+        "called " + CallsText(context.module, run->calls) + "; expected " + CallsText(context.module, expected));
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "host/check/rules.h"
 #include "host/check/zero_fields.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -18,7 +18,7 @@ constexpr ZeroField kReserved[] = {{"reserved word", offsetof(ModuleLinkage, res
 void CheckLinkage(const CheckContext& context, Findings& findings) {
   if (!context.walk.linkage) return;
   const ModuleLinkage& linkage = *context.walk.linkage;
-  const std::string subject = "Linkage at " + HexWord(context.module.records().linkage_address());
+  const std::string subject = "Linkage at " + context.module.At(context.module.records().linkage_address());
   if (linkage.module_id != kModuleId) {
     findings.Add(
         rule::kLinkage, subject,
@@ -34,7 +34,7 @@ void CheckLinkage(const CheckContext& context, Findings& findings) {
   ExpectZero(linkage, kReserved, rule::kLinkage, subject, findings);
   if (linkage.gauge_list[1].raw != 0) {
     findings.Add(rule::kLinkage, subject,
-                 "gauge_list entry 1 is " + HexWord(linkage.gauge_list[1].raw) +
+                 "gauge_list entry 1 is " + context.module.At(linkage.gauge_list[1].raw) +
                      ", expected 0: a module lists one gauge, then the zero end");
   }
 }

@@ -1,6 +1,6 @@
 #include "host/check/module_under_check.h"
 
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -31,7 +31,9 @@ Result<ModuleUnderCheck> ModuleUnderCheck::Load(const std::filesystem::path& pat
 Result<std::unique_ptr<ModuleHost>> ModuleUnderCheck::FreshHost(bool bind) const {
   auto host = ModuleHost::LoadFile(path_, {.base = base(), .bind = bind});
   if (!host) return host.error();
-  (*host)->emulator().WatchWrites((*host)->base(), (*host)->image_end());
+  if (auto watched = (*host)->emulator().WatchWrites((*host)->base(), (*host)->image_end()); !watched) {
+    return watched.error();
+  }
   return host;
 }
 
@@ -49,9 +51,9 @@ const Section* ModuleUnderCheck::SectionHolding(uint32_t address, uint32_t size)
 std::optional<std::string> ModuleUnderCheck::WhyNotCode(uint32_t address) const {
   if (address == 0) return HexWord(address) + " is null";
   const Section* section = SectionHolding(address, 1);
-  if (!section) return HexWord(address) + " lies in no section of the module";
+  if (!section) return At(address) + " lies in no section of the module";
   if (!section->executable()) {
-    return HexWord(address) + " lies in " + section->name + ", which is not code";
+    return At(address) + " lies in " + section->name + ", which is not code";
   }
   return std::nullopt;
 }
@@ -59,7 +61,7 @@ std::optional<std::string> ModuleUnderCheck::WhyNotCode(uint32_t address) const 
 std::optional<std::string> ModuleUnderCheck::WhyNotWritable(uint32_t address, uint32_t size) const {
   const Section* section = SectionHolding(address, size);
   if (!section) {
-    return "its " + std::to_string(size) + " bytes at " + HexWord(address) + " do not lie within one section";
+    return "its " + std::to_string(size) + " bytes at " + At(address) + " do not lie within one section";
   }
   if (!section->writable()) {
     return "it lies in " + section->name + ", which is read-only, yet the host writes into it";

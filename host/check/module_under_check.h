@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/check/finding.h"
+#include "host/common.h"
 #include "host/module/module_host.h"
-#include "host/result.h"
 
 namespace host {
 
@@ -37,6 +37,12 @@ class ModuleUnderCheck {
   // A host of its own for one routine run, bound or not, watching every
   // write into the module's image.
   Result<std::unique_ptr<ModuleHost>> FreshHost(bool bind) const;
+
+  // Addresses and routines as findings show them: at the preferred base.
+  std::string At(uint32_t address) const { return records_->AddressText(address); }
+  std::string RoutineText(const std::string& name, uint32_t address) const {
+    return records_->emulator().RoutineText(name, address);
+  }
 
   // The section that holds the whole of [address, address + size), or null.
   const Section* SectionHolding(uint32_t address, uint32_t size) const;

@@ -8,7 +8,7 @@
 #include "host/check/rules.h"
 #include "host/check/value_text.h"
 #include "host/check/zero_fields.h"
-#include "host/hex.h"
+#include "host/common.h"
 #include "host/panel/mouse_areas.h"
 
 namespace host {
@@ -24,8 +24,6 @@ constexpr ZeroField kUnusedFields[] = {
 
 std::string BoxText(const Box& box) { return NumbersText({box.x, box.y, box.width, box.height}); }
 
-bool IsZero(const Box& box) { return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0; }
-
 bool Inside(const Box& inner, const Box& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && int64_t{inner.x} + inner.width <= int64_t{outer.x} + outer.width &&
          int64_t{inner.y} + inner.height <= int64_t{outer.y} + outer.height;
@@ -39,7 +37,7 @@ void CheckEntry(const MouseArea& entry, const std::string& subject, Findings& fi
   ExpectZero(entry, kUnusedFields, rule::kMouseAreas, subject, findings);
   if (entry.area_type == AreaType::open) return;
   const std::string kind = entry.area_type == AreaType::close ? "a closing entry" : "the end entry";
-  if (!IsZero(entry.box)) {
+  if (!IsZeroBox(entry.box)) {
     findings.Add(rule::kMouseAreas, subject, "box is " + BoxText(entry.box) + ", expected all zero in " + kind);
   }
   if (entry.help_id != 0) {
@@ -53,14 +51,14 @@ void CheckBoxes(const std::vector<Area>& areas, const Box& outer, const std::str
   for (const Area& area : areas) {
     const std::string subject = list + " entry " + std::to_string(area.entry);
     const Box& box = area.opening.box;
-    if (!IsZero(box) && (box.width <= 0 || box.height <= 0)) {
+    if (!IsZeroBox(box) && (box.width <= 0 || box.height <= 0)) {
       findings.Add(rule::kMouseAreas, subject,
                    "box " + BoxText(box) + " is empty, expected a positive width and height");
-    } else if (!IsZero(box) && !Inside(box, outer)) {
+    } else if (!IsZeroBox(box) && !Inside(box, outer)) {
       findings.Add(rule::kMouseAreas, subject,
                    "box " + BoxText(box) + " reaches outside " + outer_name + " " + BoxText(outer));
     }
-    const Box& inner_outer = IsZero(box) ? outer : box;
+    const Box& inner_outer = IsZeroBox(box) ? outer : box;
     CheckBoxes(area.inner, inner_outer, "the area of entry " + std::to_string(area.entry), list, findings);
   }
 }
@@ -70,7 +68,7 @@ void CheckBoxes(const std::vector<Area>& areas, const Box& outer, const std::str
 void CheckMouseAreas(const CheckContext& context, Findings& findings) {
   if (!context.mouse_areas) return;
   const uint32_t address = *context.mouse_areas;
-  const std::string subject = "mouse area list at " + HexWord(address);
+  const std::string subject = "mouse area list at " + context.module.At(address);
   if (address < context.module.base() || address >= context.module.end()) {
     findings.Add(rule::kMouseAreas, subject, "lies outside the module, expected a list of the module's own");
     return;

@@ -9,14 +9,12 @@
 
 #include "host/check/value_text.h"
 #include "host/check/zero_fields.h"
+#include "host/common.h"
 #include "host/gauge/gauge_records.h"
-#include "host/hex.h"
 
 namespace host {
 
 namespace {
-
-constexpr uint32_t kMinScaleSize = 2;
 
 constexpr ZeroField kNeedleZero[] = {
     {"source host-owned field", offsetof(NeedleElement, source) + offsetof(HostVariable, value_ptr),
@@ -29,7 +27,7 @@ constexpr ZeroField kScalePointZero[] = {{"degrees (host-owned)", offsetof(Scale
 
 std::string ValuesText(const std::vector<ScalePoint>& scale) {
   std::string text;
-  for (const ScalePoint& point : scale) text += (text.empty() ? "" : ", ") + ValueText(point.value);
+  for (const ScalePoint& point : scale) text += (text.empty() ? "" : ", ") + ShortestNumber(point.value);
   return text;
 }
 
@@ -78,14 +76,8 @@ void CheckScalePoints(const CheckContext& context, const std::vector<ScalePoint>
 
 void CheckScale(const CheckContext& context, const MovingElement& needle, const std::string& subject,
                 Findings& findings) {
-  const uint32_t size = needle.needle()->scale_size;
-  if (size < kMinScaleSize || size > kMaxListEntries) {
-    findings.Add(rule::kTree, subject,
-                 "scale_size is " + std::to_string(size) + ", expected " + std::to_string(kMinScaleSize) + " to " +
-                     std::to_string(kMaxListEntries) + " entries");
-  }
   // The walk leaves a scale it could not read empty, and has said why.
-  if (needle.scale.size() < kMinScaleSize) return;
+  if (needle.scale.empty()) return;
   CheckScaleValues(needle.scale, subject, findings);
   CheckScalePoints(context, needle.scale, subject, findings);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/check/rules.h"
-#include "host/hex.h"
+#include "host/common.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
 #include "host/pe/version_info.h"
@@ -25,11 +25,13 @@ std::string ResourceName(const Resource& resource) {
 }
 
 // The resource ids the elements name, each with the first element to name it.
-std::map<uint32_t, std::string> NamedPictures(const GaugeWalk& walk) {
+std::map<uint32_t, std::string> NamedPictures(const ModuleUnderCheck& module, const GaugeWalk& walk) {
   std::map<uint32_t, std::string> named;
   if (walk.root)
-    named.emplace(walk.root->header.resource_id, std::string(kRootName) + " at " + HexWord(walk.root_address));
-  for (const ListedElement& listed : walk.moving) named.emplace(listed.element.header().resource_id, listed.Name());
+    named.emplace(walk.root->header.resource_id, std::string(kRootName) + " at " + module.At(walk.root_address));
+  for (const ListedElement& listed : walk.moving) {
+    named.emplace(listed.element.header().resource_id, ElementText(module.records(), listed));
+  }
   return named;
 }
 
@@ -95,7 +97,8 @@ void CheckVersionBlock(const PeImage& image, const std::vector<const Resource*>&
 
 void CheckResources(const CheckContext& context, Findings& findings) {
   const PeImage& image = context.module.image();
-  for (const auto& [id, named_by] : NamedPictures(context.walk)) CheckNamedBitmap(image, id, named_by, findings);
+  for (const auto& [id, named_by] : NamedPictures(context.module, context.walk))
+    CheckNamedBitmap(image, id, named_by, findings);
   std::vector<const Resource*> version_blocks;
   for (const Resource& resource : image.resources()) {
     if (resource.type == ResourceKey(pe::kResourceTypeVersion)) {

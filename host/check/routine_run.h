@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/check/module_under_check.h"
+#include "host/common.h"
+#include "host/emu/call_convention.h"
 #include "host/emu/emulator.h"
 #include "host/module/module_host.h"
 #include "host/panel/panel_services.h"
-#include "host/result.h"
 
 namespace host {
 
@@ -26,24 +28,12 @@ struct RoutineRun {
 Result<RoutineRun> RunRoutine(ModuleHost& host, uint32_t address, std::span<const uint32_t> arguments,
                               const std::string& name, uint16_t fpu_control_word = kControlWord53Bit);
 
-// How a routine broke the calling convention, each fault with a short kind
-// ("stack", "registers", "x87") so a caller can report each kind once.
-struct ConventionFault {
-  std::string kind;
-  std::string text;
-};
-std::vector<ConventionFault> ConventionFaults(const CallResult& result, uint32_t argument_bytes, int x87_results);
+// "wrote 8 bytes at 0x10002054 (instruction at 0x10001047)"
+std::string WriteText(const ModuleUnderCheck& module, const MemoryWrite& write);
 
-// "GaugeInstall (0x30001080)": how findings name a routine, as the
-// emulator's fault messages do.
-std::string RoutineSubject(const std::string& name, uint32_t address);
-
-// "wrote 8 bytes at 0x30002054 (instruction at 0x30001047)"
-std::string WriteText(const MemoryWrite& write);
-
-// "InstallElements(0x30002000, 0x00000000)"
-std::string CallText(const ServiceCall& call);
+// "InstallElements(0x10002000, 0x00000000)"
+std::string CallText(const ModuleUnderCheck& module, const ServiceCall& call);
 // The calls in order, or "no service".
-std::string CallsText(const std::vector<ServiceCall>& calls);
+std::string CallsText(const ModuleUnderCheck& module, const std::vector<ServiceCall>& calls);
 
 }  // namespace host

@@ -11,7 +11,7 @@
 #include "host/check/rules.h"
 #include "host/check/value_text.h"
 #include "host/check/zero_fields.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -46,8 +46,8 @@ void CheckElementHeader(const CheckContext& context, const ElementHeader& header
                         Findings& findings) {
   if (header.gauge_header.raw != context.walk.header_address) {
     findings.Add(rule::kTree, subject,
-                 "gauge_header is " + HexWord(header.gauge_header.raw) + ", expected this gauge's header " +
-                     HexWord(context.walk.header_address));
+                 "gauge_header is " + context.module.At(header.gauge_header.raw) + ", expected this gauge's header " +
+                     context.module.At(context.walk.header_address));
   }
   ExpectZero(header, kElementHeaderZero, rule::kTree, subject, findings);
 }
@@ -60,12 +60,7 @@ void CheckWritable(const CheckContext& context, uint32_t address, uint32_t size,
 void CheckRoot(const CheckContext& context, Findings& findings) {
   const StaticImageElement& root = *context.walk.root;
   const ElementHeader& header = root.header;
-  const std::string subject = std::string(kRootName) + " at " + HexWord(context.walk.root_address);
-  if (header.element_type != ElementType::static_image) {
-    findings.Add(rule::kTree, subject,
-                 "element_type is " + std::to_string(static_cast<uint32_t>(header.element_type)) +
-                     ", expected a static image (0): the root is the gauge's dial");
-  }
+  const std::string subject = std::string(kRootName) + " at " + context.module.At(context.walk.root_address);
   if (header.resource_id != kDialResource) {
     findings.Add(rule::kTree, subject,
                  "resource_id is " + Hex(header.resource_id) + ", expected " + Hex(kDialResource) + " (the dial face)");
@@ -100,8 +95,8 @@ void CheckRange(double low, double high, const char* low_name, const char* high_
                 Findings& findings) {
   if (std::isnan(low) || std::isnan(high) || low > high) {
     findings.Add(rule::kTree, subject,
-                 std::string(low_name) + " is " + ValueText(low) + " and " + high_name + " " + ValueText(high) +
-                     ", expected " + low_name + " <= " + high_name);
+                 std::string(low_name) + " is " + ShortestNumber(low) + " and " + high_name + " " +
+                     ShortestNumber(high) + ", expected " + low_name + " <= " + high_name);
   }
 }
 
@@ -114,10 +109,10 @@ void CheckMovingImage(const MovingImageElement& image, const std::string& subjec
 void CheckMovingElement(const CheckContext& context, const ListedElement& listed, Findings& findings) {
   const MovingElement& element = listed.element;
   const ElementHeader& header = element.header();
-  const std::string subject = listed.Name();
+  const std::string subject = ElementText(context.module.records(), listed);
   if (header.next_elements.raw != 0) {
     findings.Add(rule::kTree, subject,
-                 "next_elements is " + HexWord(header.next_elements.raw) +
+                 "next_elements is " + context.module.At(header.next_elements.raw) +
                      ", expected null: only the root has a list of elements");
   }
   CheckElementHeader(context, header, subject, findings);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
 #include "host/emu/emulator.h"
 
+#include "host/common.h"
 #include "host/emu/privileged_instruction.h"
 #include "host/emu/user_mode.h"
-#include "host/hex.h"
 
 #include <unicorn/unicorn.h>
 
@@ -31,7 +31,6 @@ struct Emulator::RunState {
   std::chrono::steady_clock::time_point deadline;
   uint64_t blocks = 0;
   uint64_t instructions = 0;
-  bool timed_out = false;
   std::optional<std::string> error;
 };
 
@@ -63,6 +62,17 @@ int UnicornProtection(Protection protection) {
 }
 
 Error UnicornError(const std::string& what, uc_err error) { return Error{what + ": " + uc_strerror(error)}; }
+
+// A hook on [begin, end]; begin 1 and end 0 cover every address. `extra`
+// names the instruction of an instruction hook.
+template <class Callback>
+Status AddHook(uc_engine* uc, int type, Callback callback, void* data, uint64_t begin, uint64_t end, int extra = 0) {
+  uc_hook hook;
+  const uc_err error = extra ? uc_hook_add(uc, &hook, type, reinterpret_cast<void*>(callback), data, begin, end, extra)
+                             : uc_hook_add(uc, &hook, type, reinterpret_cast<void*>(callback), data, begin, end);
+  if (error != UC_ERR_OK) return UnicornError("cannot watch the emulated CPU", error);
+  return Ok();
+}
 
 uint32_t ReadRegister(uc_engine* uc, int id) {
   uint64_t value = 0;
@@ -129,26 +139,27 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
   if (auto status = emulator->SetUpUserMode(); !status) return status.error();
   emulator->AddTrap("return to host", 0, [](TrapFrame&) {});
 
-  uc_hook hook;
   Emulator* self = emulator.get();
-  uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnTrap), self, kTrapBase,
-              kTrapBase + kTrapPageSize - 1);
-  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Emulator::OnBlock), self, 1, 0);
-  uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidMemory), self, 1, 0);
-  uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Emulator::OnInterrupt), self, 1, 0);
-  uc_hook_add(uc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Emulator::OnInvalidInstruction), self, 1, 0);
   // While any read and write hook exists the emulator keeps EIP exact at every
   // memory access, so that fault messages and watched writes name the
-  // instruction itself rather than the start of its block. These two watch a
-  // byte no code reaches.
+  // instruction itself rather than the start of its block. The two of them
+  // watch a byte no code reaches.
   const auto ignore = [](uc_struct*, int, uint64_t, int, int64_t, void*) {};
   const uint64_t unused = kDescriptorTableBase + kDescriptorTableSize - 1;
-  for (int type : {UC_HOOK_MEM_READ, UC_HOOK_MEM_WRITE}) {
-    uc_hook_add(uc, &hook, type, reinterpret_cast<void*>(+ignore), nullptr, unused, unused);
+  for (auto status : {
+           AddHook(uc, UC_HOOK_CODE, &Emulator::OnTrap, self, kTrapBase, kTrapBase + kTrapPageSize - 1),
+           AddHook(uc, UC_HOOK_BLOCK, &Emulator::OnBlock, self, 1, 0),
+           AddHook(uc, UC_HOOK_MEM_INVALID, &Emulator::OnInvalidMemory, self, 1, 0),
+           AddHook(uc, UC_HOOK_INTR, &Emulator::OnInterrupt, self, 1, 0),
+           AddHook(uc, UC_HOOK_INSN_INVALID, &Emulator::OnInvalidInstruction, self, 1, 0),
+           AddHook(uc, UC_HOOK_MEM_READ, +ignore, nullptr, unused, unused),
+           AddHook(uc, UC_HOOK_MEM_WRITE, +ignore, nullptr, unused, unused),
+           // Port input and output bypass the emulator's privilege check; stop them here.
+           AddHook(uc, UC_HOOK_INSN, &Emulator::OnPortInput, self, 1, 0, UC_X86_INS_IN),
+           AddHook(uc, UC_HOOK_INSN, &Emulator::OnPortOutput, self, 1, 0, UC_X86_INS_OUT),
+       }) {
+    if (!status) return status.error();
   }
-  // Port input and output bypass the emulator's privilege check; stop them here.
-  uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Emulator::OnPortInput), self, 1, 0, UC_X86_INS_IN);
-  uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Emulator::OnPortOutput), self, 1, 0, UC_X86_INS_OUT);
   return emulator;
 }
 
@@ -170,7 +181,7 @@ Status Emulator::SetUpUserMode() {
 
 Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std::string name) {
   if (uc_err error = uc_mem_map(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
-    return UnicornError("cannot map " + name + " at " + HexWord(address) + " (" + HexWord(size) + " bytes)", error);
+    return UnicornError("cannot map " + name + " at " + AddressText(address) + " (" + HexWord(size) + " bytes)", error);
   }
   regions_.push_back({address, uint64_t{address} + size, std::move(name)});
   MarkExecutable(address, uint64_t{address} + size, protection.execute);
@@ -179,7 +190,7 @@ Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std
 
 Status Emulator::Protect(uint32_t address, uint32_t size, Protection protection) {
   if (uc_err error = uc_mem_protect(uc_, address, size, UnicornProtection(protection)); error != UC_ERR_OK) {
-    return UnicornError("cannot protect " + HexWord(address) + " (" + HexWord(size) + " bytes)", error);
+    return UnicornError("cannot protect " + AddressText(address) + " (" + HexWord(size) + " bytes)", error);
   }
   MarkExecutable(address, uint64_t{address} + size, protection.execute);
   return Ok();
@@ -187,7 +198,7 @@ Status Emulator::Protect(uint32_t address, uint32_t size, Protection protection)
 
 Status Emulator::Write(uint32_t address, std::span<const uint8_t> bytes) {
   if (uc_err error = uc_mem_write(uc_, address, bytes.data(), bytes.size()); error != UC_ERR_OK) {
-    return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + HexWord(address), error);
+    return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + AddressText(address), error);
   }
   // Code translated from the old bytes must not run again. Dropping
   // translations is slow, so data writes (readings, arguments) skip it.
@@ -233,7 +244,7 @@ Status Emulator::WriteDouble(uint32_t address, double value) {
 Result<std::vector<uint8_t>> Emulator::Read(uint32_t address, uint32_t size) const {
   std::vector<uint8_t> bytes(size);
   if (uc_err error = uc_mem_read(uc_, address, bytes.data(), size); error != UC_ERR_OK) {
-    return UnicornError("cannot read " + std::to_string(size) + " bytes at " + HexWord(address), error);
+    return UnicornError("cannot read " + std::to_string(size) + " bytes at " + AddressText(address), error);
   }
   return bytes;
 }
@@ -274,17 +285,27 @@ uint32_t Emulator::AddTrap(std::string name, uint32_t argument_count, TrapHandle
   const uint32_t address = kTrapBase + kTrapStride * static_cast<uint32_t>(traps_.size());
   // The trap's code is a return that removes the arguments; the handler runs
   // just before it.
+  // Writes into the read-only trap page are slow, so the stubs are written
+  // together before the next call.
   const uint16_t argument_bytes = static_cast<uint16_t>(4 * argument_count);
-  const uint8_t stub[] = {0xC2, static_cast<uint8_t>(argument_bytes), static_cast<uint8_t>(argument_bytes >> 8)};
-  (void)Write(address, stub);
+  trap_code_.resize(address + kTrapStride - kTrapBase);
+  trap_code_[address - kTrapBase] = 0xC2;
+  trap_code_[address - kTrapBase + 1] = static_cast<uint8_t>(argument_bytes);
+  trap_code_[address - kTrapBase + 2] = static_cast<uint8_t>(argument_bytes >> 8);
+  trap_code_written_ = false;
   traps_.push_back({std::move(name), argument_count, std::move(handler)});
   return address;
 }
 
-void Emulator::WatchWrites(uint32_t begin, uint32_t end) {
-  uc_hook hook;
-  uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Emulator::OnWrite), this, begin, end - 1);
-  watch_hooks_.push_back(hook);
+Status Emulator::WriteTrapCode() {
+  if (trap_code_written_) return Ok();
+  if (auto status = Write(kTrapBase, trap_code_); !status) return status;
+  trap_code_written_ = true;
+  return Ok();
+}
+
+Status Emulator::WatchWrites(uint32_t begin, uint32_t end) {
+  return AddHook(uc_, UC_HOOK_MEM_WRITE, &Emulator::OnWrite, this, begin, end - 1);
 }
 
 std::vector<MemoryWrite> Emulator::TakeWrites() { return std::exchange(writes_, {}); }
@@ -292,6 +313,21 @@ std::vector<MemoryWrite> Emulator::TakeWrites() { return std::exchange(writes_, 
 void Emulator::Name(uint32_t address, uint32_t size, std::string name) {
   // The innermost name is found first.
   regions_.insert(regions_.begin(), {address, uint64_t{address} + size, std::move(name)});
+}
+
+void Emulator::ShowAddressesAt(uint32_t begin, uint32_t end, uint32_t shown_begin) {
+  shown_ = ShownRange{begin, end, shown_begin};
+}
+
+std::string Emulator::AddressText(uint32_t address) const {
+  if (shown_ && address >= shown_->begin && address < shown_->end) {
+    return HexWord(address - shown_->begin + shown_->shown_begin);
+  }
+  return HexWord(address);
+}
+
+std::string Emulator::RoutineText(const std::string& name, uint32_t address) const {
+  return name + " (" + AddressText(address) + ")";
 }
 
 std::string Emulator::Describe(uint32_t address) const {
@@ -324,6 +360,7 @@ Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions&
 }
 
 Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options) {
+  if (auto status = WriteTrapCode(); !status) return status.error();
   uint32_t stack_pointer = 0;
   if (auto status = Prepare(arguments, options, stack_pointer); !status) return status.error();
   run_ = std::make_unique<RunState>(
@@ -331,7 +368,9 @@ Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> ar
                .deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(options.timeout_us)});
   uc_hook counter = 0;
   if (options.count_instructions) {
-    uc_hook_add(uc_, &counter, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnInstruction), this, 1, 0);
+    const uc_err error =
+        uc_hook_add(uc_, &counter, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::OnInstruction), this, 1, 0);
+    if (error != UC_ERR_OK) return UnicornError("cannot count instructions", error);
   }
   // No time-out here: the emulator would start a timer thread for every
   // call. The block hook watches the clock instead.
@@ -339,21 +378,21 @@ Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> ar
   if (counter) uc_hook_del(uc_, counter);
 
   const uint32_t where = ReadRegister(uc_, UC_X86_REG_EIP);
-  const std::string routine = options.routine + " (" + HexWord(address) + ")";
+  const std::string routine = RoutineText(options.routine, address);
   if (run_->error) return Error{routine + ": " + *run_->error};
-  if (error != UC_ERR_OK) return Error{routine + ": " + uc_strerror(error) + " at " + HexWord(where)};
+  if (error != UC_ERR_OK) return Error{routine + ": " + uc_strerror(error) + " at " + AddressText(where)};
   if (where != kReturnTrap) {
     if (run_->blocks > options.max_blocks) {
       return Error{routine + ": still running after " + std::to_string(options.max_blocks) + " basic blocks, at " +
-                   HexWord(where) + " (an endless loop?)"};
+                   AddressText(where) + " (an endless loop?)"};
     }
     return Error{routine + ": did not return within " + std::to_string(options.timeout_us / 1000) + " ms, at " +
-                 HexWord(where)};
+                 AddressText(where)};
   }
-  return Finish(stack_pointer + 4 + 4 * static_cast<uint32_t>(arguments.size()), options);
+  return Finish(stack_pointer + 4 + 4 * static_cast<uint32_t>(arguments.size()));
 }
 
-Result<CallResult> Emulator::Finish(uint32_t stack_pointer_before, const CallOptions&) {
+Result<CallResult> Emulator::Finish(uint32_t stack_pointer_before) {
   CallResult result;
   result.eax = ReadRegister(uc_, UC_X86_REG_EAX);
   result.arguments_left = int64_t{stack_pointer_before} - ReadRegister(uc_, UC_X86_REG_ESP);
@@ -374,7 +413,8 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   const uint64_t offset = address - kTrapBase;
   const uint64_t index = offset / kTrapStride;
   if (offset % kTrapStride != 0 || index >= emulator.traps_.size()) {
-    emulator.run_->error = "jumped into the host's routines at " + HexWord(address) + ", which is no entry point";
+    emulator.run_->error =
+        "jumped into the host's routines at " + emulator.AddressText(address) + ", which is no entry point";
     uc_emu_stop(uc);
     return;
   }
@@ -382,8 +422,8 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
   const uint32_t stack_pointer = ReadRegister(uc, UC_X86_REG_ESP);
   // The handler reads its arguments without further checks.
   if (!emulator.Read(stack_pointer, 4 + 4 * trap.argument_count)) {
-    emulator.run_->error = "called " + trap.name + " with its arguments outside memory, at " + HexWord(stack_pointer) +
-                           " (" + emulator.Describe(stack_pointer) + ")";
+    emulator.run_->error = "called " + trap.name + " with its arguments outside memory, at " +
+                           emulator.AddressText(stack_pointer) + " (" + emulator.Describe(stack_pointer) + ")";
     uc_emu_stop(uc);
     return;
   }
@@ -397,7 +437,6 @@ void Emulator::OnBlock(uc_struct* uc, uint64_t, uint32_t, void* self) {
   if (++run.blocks > run.options->max_blocks) {
     uc_emu_stop(uc);
   } else if (run.blocks % kBlocksBetweenClockReadings == 0 && std::chrono::steady_clock::now() > run.deadline) {
-    run.timed_out = true;
     uc_emu_stop(uc);
   }
 }
@@ -409,12 +448,13 @@ void Emulator::OnInstruction(uc_struct*, uint64_t, uint32_t, void* self) {
 bool Emulator::OnInvalidMemory(uc_struct* uc, int type, uint64_t address, int size, int64_t, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
   const std::string where = emulator.Describe(static_cast<uint32_t>(address));
-  std::string& error = emulator.run_->error.emplace(std::string(AccessName(type)) + " at " + HexWord(address));
+  std::string& error =
+      emulator.run_->error.emplace(std::string(AccessName(type)) + " at " + emulator.AddressText(address));
   if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
     error += " (" + where + ")";
   } else {
     error += " (" + std::to_string(size) + (size == 1 ? " byte, " : " bytes, ") + where + ") by the instruction at " +
-             HexWord(ReadRegister(uc, UC_X86_REG_EIP));
+             emulator.AddressText(ReadRegister(uc, UC_X86_REG_EIP));
   }
   return false;
 }
@@ -431,7 +471,7 @@ std::string Emulator::ProtectionFault(uint32_t where) const {
     code.push_back((*byte)[0]);
   }
   return (IsPrivilegedInstruction(code) ? "privileged instruction at " : "general-protection fault at ") +
-         HexWord(where);
+         AddressText(where);
 }
 
 void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
@@ -443,9 +483,9 @@ void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
   if (number == kGeneralProtection) {
     error = emulator.ProtectionFault(where);
   } else if (number == kDivideError) {
-    error = "division by zero or quotient overflow at " + HexWord(where);
+    error = "division by zero or quotient overflow at " + emulator.AddressText(where);
   } else {
-    error = "raised processor exception or interrupt " + std::to_string(number) + " at " + HexWord(where);
+    error = "raised processor exception or interrupt " + std::to_string(number) + " at " + emulator.AddressText(where);
   }
   uc_emu_stop(uc);
 }
@@ -457,13 +497,13 @@ uint32_t Emulator::OnPortInput(uc_struct* uc, uint32_t, int, void* self) {
 
 void Emulator::OnPortOutput(uc_struct* uc, uint32_t, int, uint32_t, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
-  emulator.run_->error = "privileged instruction at " + HexWord(ReadRegister(uc, UC_X86_REG_EIP));
+  emulator.run_->error = "privileged instruction at " + emulator.AddressText(ReadRegister(uc, UC_X86_REG_EIP));
   uc_emu_stop(uc);
 }
 
 bool Emulator::OnInvalidInstruction(uc_struct* uc, void* self) {
   auto& emulator = *static_cast<Emulator*>(self);
-  emulator.run_->error = "invalid instruction at " + HexWord(ReadRegister(uc, UC_X86_REG_EIP));
+  emulator.run_->error = "invalid instruction at " + emulator.AddressText(ReadRegister(uc, UC_X86_REG_EIP));
   return false;
 }
 

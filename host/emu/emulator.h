@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "host/common.h"
 #include "host/emu/x87.h"
-#include "host/result.h"
 
 struct uc_struct;
 struct uc_context;
@@ -106,13 +107,22 @@ class Emulator {
   Result<CallResult> Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options);
 
   // Records every write of the emulated code into [begin, end).
-  void WatchWrites(uint32_t begin, uint32_t end);
+  Status WatchWrites(uint32_t begin, uint32_t end);
   std::vector<MemoryWrite> TakeWrites();
 
   // Gives part of a mapped region a name of its own for messages.
   void Name(uint32_t address, uint32_t size, std::string name);
   // Names the region that holds an address, for messages.
   std::string Describe(uint32_t address) const;
+
+  // Messages show an address in [begin, end) as if the range started at
+  // `shown_begin`: a module laid out away from its preferred base is
+  // reported at the addresses its file gives, the ones a designer reads.
+  void ShowAddressesAt(uint32_t begin, uint32_t end, uint32_t shown_begin);
+  // "0x10001047": an address as messages show it.
+  std::string AddressText(uint32_t address) const;
+  // "GaugeInstall (0x10001080)": a routine as messages name it.
+  std::string RoutineText(const std::string& name, uint32_t address) const;
 
  private:
   struct Region;
@@ -122,7 +132,8 @@ class Emulator {
   explicit Emulator(uc_struct* uc);
   Status SetUpUserMode();
   Status Prepare(std::span<const uint32_t> arguments, const CallOptions& options, uint32_t& stack_pointer);
-  Result<CallResult> Finish(uint32_t stack_pointer_before, const CallOptions& options);
+  Result<CallResult> Finish(uint32_t stack_pointer_before);
+  Status WriteTrapCode();
   std::string ProtectionFault(uint32_t where) const;
 
   static void OnTrap(uc_struct* uc, uint64_t address, uint32_t size, void* self);
@@ -145,9 +156,16 @@ class Emulator {
   std::vector<Region> regions_;
   std::vector<std::pair<uint32_t, uint64_t>> executable_;  // [begin, end) ranges
   std::vector<Trap> traps_;
+  std::vector<uint8_t> trap_code_;  // every trap's stub, written to the trap page before a call
+  bool trap_code_written_ = false;
+  struct ShownRange {
+    uint32_t begin;
+    uint32_t end;
+    uint32_t shown_begin;
+  };
+  std::optional<ShownRange> shown_;
   std::unique_ptr<RunState> run_;
   std::vector<MemoryWrite> writes_;
-  std::vector<size_t> watch_hooks_;
 };
 
 // The fixed layout of the emulated address space outside the module image.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 namespace {

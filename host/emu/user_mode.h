@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "host/result.h"
+#include "host/common.h"
 
 struct uc_struct;
 

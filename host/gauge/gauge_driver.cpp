@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/hex.h"
+#include "host/common.h"
+#include "host/emu/call_convention.h"
 
 namespace host {
 
@@ -16,20 +17,6 @@ constexpr uint32_t kImageY = offsetof(MovingImageElement, source_y);
 double WithinLimits(double value, double low, double high) {
   if (std::isnan(value)) return low;
   return std::clamp(value, std::min(low, high), std::max(low, high));
-}
-
-// Every routine the host calls removes its own arguments (__stdcall). One
-// that leaves them, or takes more, would put a real host's stack out of step,
-// so the call fails even though the routine returned.
-Result<CallResult> RequireArgumentsRemoved(Result<CallResult> result, const std::string& routine, uint32_t address) {
-  if (!result || result->arguments_left == 0) return result;
-  const std::string subject = routine + " (" + HexWord(address) + "): returned ";
-  if (result->arguments_left > 0) {
-    return Error{subject + "leaving " + std::to_string(result->arguments_left) +
-                 " bytes of its arguments on the stack; routines the host calls remove their own"};
-  }
-  return Error{subject + "having removed " + std::to_string(-result->arguments_left) +
-               " bytes more than its arguments from the stack"};
 }
 
 }  // namespace
@@ -46,7 +33,7 @@ GaugeDriver::GaugeDriver(ModuleHost& host, GaugeRecords records) : host_(&host),
 }
 
 Result<GaugeDriver> GaugeDriver::Create(ModuleHost& host) {
-  auto records = host.ReadRecords();
+  auto records = ReadGaugeRecords(host);
   if (!records) return records.error();
   return GaugeDriver(host, std::move(*records));
 }
@@ -56,22 +43,35 @@ double GaugeDriver::Reading(uint32_t token) const {
   return it == readings_.end() ? 0.0 : it->second;
 }
 
-Result<CallResult> GaugeDriver::CallLifecycle(uint32_t routine, std::vector<uint32_t> arguments, const char* name) {
+// A routine that leaves its arguments on the stack, or takes more, would put a
+// real host's stack out of step, so the call fails even though the routine
+// returned.
+Result<CallResult> GaugeDriver::CallRoutine(uint32_t routine, std::span<const uint32_t> arguments,
+                                            const std::string& name, int x87_results) {
   CallOptions options = options_;
   options.routine = name;
-  return RequireArgumentsRemoved(host_->emulator().Call(routine, arguments, options), name, routine);
+  auto result = host_->emulator().Call(routine, arguments, options);
+  if (!result) return result;
+  const auto faults = ConventionFaults(*result, 4 * static_cast<uint32_t>(arguments.size()), x87_results);
+  if (const ConventionFault* fault = StackFault(faults)) {
+    return Error{host_->emulator().RoutineText(name, routine) + ": " + fault->text};
+  }
+  return result;
+}
+
+Result<CallResult> GaugeDriver::CallLifecycle(uint32_t routine, std::vector<uint32_t> arguments, const char* name) {
+  host_->services().ClearCalls();
+  return CallRoutine(routine, arguments, name, 0);
 }
 
 Result<CallResult> GaugeDriver::CallCallback(uint32_t callback, uint32_t variable, const std::string& name) {
-  CallOptions options = options_;
-  options.routine = name;
   const uint32_t arguments[] = {variable};
-  return RequireArgumentsRemoved(host_->emulator().Call(callback, arguments, options), name, callback);
+  return CallRoutine(callback, arguments, name, 1);
 }
 
-bool GaugeDriver::ModuleCalled(PanelService service, size_t since) const {
+bool GaugeDriver::ModuleCalled(PanelService service) const {
   const auto& calls = host_->services().calls();
-  return std::any_of(calls.begin() + static_cast<std::ptrdiff_t>(since), calls.end(), [&](const ServiceCall& call) {
+  return std::any_of(calls.begin(), calls.end(), [&](const ServiceCall& call) {
     return call.service == service && !call.arguments.empty() && call.arguments[0] == records_.dial_address;
   });
 }
@@ -79,11 +79,9 @@ bool GaugeDriver::ModuleCalled(PanelService service, size_t since) const {
 Result<CallResult> GaugeDriver::Query() { return CallLifecycle(records_.header.query_routine.raw, {}, "GaugeQuery"); }
 
 Result<CallResult> GaugeDriver::Install(uint32_t host_argument) {
-  const size_t since = host_->services().calls().size();
   auto result = CallLifecycle(records_.header.install_routine.raw, {host_argument}, "GaugeInstall");
-  const auto& calls = host_->services().calls();
-  for (size_t i = since; i < calls.size(); ++i) {
-    if (calls[i].service == PanelService::InstallMouseAreas) mouse_areas_ = calls[i].arguments[0];
+  for (const ServiceCall& call : host_->services().calls()) {
+    if (call.service == PanelService::InstallMouseAreas) mouse_areas_ = call.arguments[0];
   }
   return result;
 }
@@ -93,10 +91,9 @@ Result<CallResult> GaugeDriver::Initialize() {
 }
 
 Result<CallResult> GaugeDriver::Update() {
-  const size_t since = host_->services().calls().size();
   auto result = CallLifecycle(records_.header.update_routine.raw, {}, "GaugeUpdate");
   if (!result) return result;
-  if (ModuleCalled(PanelService::UpdateElements, since)) {
+  if (ModuleCalled(PanelService::UpdateElements)) {
     if (auto status = UpdateElements(); !status) return status.error();
   }
   return result;
@@ -114,7 +111,7 @@ Result<CallResult> GaugeDriver::Kill() { return CallLifecycle(records_.header.ki
 Result<double> GaugeDriver::ShowValue(uint32_t variable, uint32_t token, uint32_t callback, const std::string& name) {
   const uint32_t value = variable + offsetof(HostVariable, value);
   if (!host_->emulator().ModuleMayWrite(value, sizeof(double))) {
-    return Error{name + ": the value of its host variable at " + HexWord(variable) +
+    return Error{name + ": the value of its host variable at " + host_->AddressText(variable) +
                  " is not writable memory of the module"};
   }
   if (auto status = host_->emulator().WriteDouble(value, Reading(token)); !status) return status.error();
@@ -128,7 +125,7 @@ Status GaugeDriver::UpdateElements() {
   for (size_t i = 0; i < records_.moving.size(); ++i) {
     const MovingElement& element = records_.moving[i];
     ElementState& state = states_[i];
-    const std::string name = "the value callback of the element at " + HexWord(element.address);
+    const std::string name = "the value callback of the element at " + host_->AddressText(element.address);
     if (const NeedleElement* needle = element.needle()) {
       auto shown = ShowValue(element.address + offsetof(NeedleElement, source), needle->source.token,
                              needle->value_callback.raw, name);
@@ -154,12 +151,18 @@ bool GaugeDriver::Settled() const {
                      [](const ElementState& state) { return state.angle == state.target; });
 }
 
-Result<int> GaugeDriver::Settle(int max_updates) {
-  for (int updates = 1; updates <= max_updates; ++updates) {
-    if (auto result = Update(); !result) return result.error();
-    if (Settled()) return updates;
+Status GaugeDriver::Tick() {
+  if (auto updated = Update(); !updated) return updated.error();
+  if (auto drawn = Draw(); !drawn) return drawn.error();
+  return Ok();
+}
+
+Result<int> GaugeDriver::Settle(int max_ticks) {
+  for (int ticks = 1; ticks <= max_ticks; ++ticks) {
+    if (auto status = Tick(); !status) return status.error();
+    if (Settled()) return ticks;
   }
-  return Error{"the needles had not settled after " + std::to_string(max_updates) + " updates"};
+  return Error{"the needles had not settled after " + std::to_string(max_ticks) + " ticks"};
 }
 
 }  // namespace host

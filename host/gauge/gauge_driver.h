@@ -9,10 +9,11 @@
 #include <map>
 #include <vector>
 
+#include "host/common.h"
 #include "host/gauge/gauge_records.h"
 #include "host/gauge/needle_angle.h"
+#include "host/gauge/record_walk.h"
 #include "host/module/module_host.h"
-#include "host/result.h"
 
 namespace host {
 
@@ -48,18 +49,23 @@ class GaugeDriver {
   Result<CallResult> Draw();
   Result<CallResult> Kill();
 
+  // One tick of the host's panel: an update, then a draw.
+  Status Tick();
   bool Settled() const;
-  // Updates until every needle stands at the angle its value shows, at most
-  // max_updates times; returns how many updates it took.
-  Result<int> Settle(int max_updates);
+  // Ticks until every needle stands at the angle its value shows, at most
+  // max_ticks times; returns how many ticks it took.
+  Result<int> Settle(int max_ticks);
 
   // Calls a value callback with the address of a host variable.
   Result<CallResult> CallCallback(uint32_t callback, uint32_t variable, const std::string& name);
 
  private:
   GaugeDriver(ModuleHost& host, GaugeRecords records);
+  // Runs a lifecycle routine; the services' record then holds its calls alone.
   Result<CallResult> CallLifecycle(uint32_t routine, std::vector<uint32_t> arguments, const char* name);
-  bool ModuleCalled(PanelService service, size_t since) const;
+  Result<CallResult> CallRoutine(uint32_t routine, std::span<const uint32_t> arguments, const std::string& name,
+                                 int x87_results);
+  bool ModuleCalled(PanelService service) const;
   Status UpdateElements();
   Result<double> ShowValue(uint32_t variable, uint32_t token, uint32_t callback, const std::string& name);
 

@@ -1,6 +1,6 @@
-// A module's gauge as its records describe it, read from the emulator's
-// memory by following the addresses from Linkage: header, root element,
-// next-element list, moving elements, scale tables and failure lists.
+// A module's gauge as its records describe it: header, root element,
+// next-element list, moving elements, scale tables and failure lists, read
+// from the emulator's memory.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/linkage.h"
+#include "host/common.h"
 #include "host/emu/emulator.h"
-#include "host/result.h"
 
 namespace host {
 
@@ -38,6 +38,7 @@ struct MovingElement {
   const ElementHeader& header() const { return needle() ? needle()->header : image()->header; }
 };
 
+// A gauge whose every record could be read.
 struct GaugeRecords {
   uint32_t linkage_address;
   ModuleLinkage linkage;
@@ -46,10 +47,8 @@ struct GaugeRecords {
   uint32_t header_address;
   GaugeHeader header;
   std::string gauge_name;
-  uint32_t root_variable_address;
   uint32_t dial_address;
   StaticImageElement dial;
-  uint32_t next_elements_address;
   std::vector<MovingElement> moving;  // in list order
   // Every failure list an element names, by address, without its end entry.
   std::map<uint32_t, std::vector<FailureBinding>> failure_lists;
@@ -58,12 +57,8 @@ struct GaugeRecords {
 // Limits that keep a walk of hostile records finite.
 inline constexpr size_t kMaxListEntries = 64;
 inline constexpr size_t kMaxNameLength = 256;
-
-// Walks the records from Linkage. A record the walk cannot follow (an
-// address outside memory, a list without its end, an element of an unknown
-// kind) is an error naming the record and field.
-Result<GaugeRecords> ReadGaugeRecords(const Emulator& emulator, uint32_t linkage_address,
-                                      uint32_t import_table_address);
+// A needle's scale ties at least two values to dial points.
+inline constexpr uint32_t kMinScaleSize = 2;
 
 // Reads a zero-terminated text of at most kMaxNameLength bytes.
 Result<std::string> ReadText(const Emulator& emulator, uint32_t address);

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/hex.h"
+#include "framework/linkage.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -65,8 +66,11 @@ Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(std::span<const uint8_t> fi
   auto emulator = Emulator::Create();
   if (!emulator) return emulator.error();
 
+  (*emulator)->ShowAddressesAt(base, static_cast<uint32_t>(end), image->preferred_base());
+  auto services = PanelServices::Create(**emulator);
+  if (!services) return services.error();
   std::unique_ptr<ModuleHost> host(new ModuleHost(std::move(*image), base, std::move(*emulator)));
-  host->services_ = std::make_unique<PanelServices>(*host->emulator_);
+  host->services_ = std::move(*services);
   if (auto status = host->MapImage(*laid_out); !status) return status.error();
   if (auto status = host->FindExports(); !status) return status.error();
   if (options.bind) {

@@ -11,11 +11,10 @@
 #include <span>
 #include <string>
 
+#include "host/common.h"
 #include "host/emu/emulator.h"
-#include "host/gauge/gauge_records.h"
 #include "host/panel/panel_services.h"
 #include "host/pe/pe_image.h"
-#include "host/result.h"
 
 namespace host {
 
@@ -53,9 +52,9 @@ class ModuleHost {
   // Writes the address of a panel service table into ImportTable entry 0.
   Status Bind(uint32_t table_address);
 
-  Result<GaugeRecords> ReadRecords() const {
-    return ReadGaugeRecords(*emulator_, linkage_address_, import_table_address_);
-  }
+  // An address as messages show it: at the module's preferred base, where
+  // the file places it, wherever the module is laid out now.
+  std::string AddressText(uint32_t address) const { return emulator_->AddressText(address); }
 
  private:
   ModuleHost(PeImage image, uint32_t base, std::unique_ptr<Emulator> emulator);

@@ -3,13 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
 namespace {
-
-bool IsWholeGauge(const Box& box) { return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0; }
 
 bool Holds(const Box& box, int32_t x, int32_t y) {
   return x >= box.x && y >= box.y && int64_t{x} < int64_t{box.x} + box.width &&
@@ -39,13 +37,15 @@ Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address,
   for (size_t index = 0; index < kMaxMouseAreaEntries; ++index) {
     const uint32_t at = address + static_cast<uint32_t>(index * sizeof(MouseArea));
     auto bytes = emulator.Read(at, sizeof(MouseArea));
-    if (!bytes) return Error{Entry(index) + " at " + HexWord(at) + " cannot be read (" + bytes.error().message + ")"};
+    if (!bytes)
+      return Error{Entry(index) + " at " + emulator.AddressText(at) + " cannot be read (" + bytes.error().message +
+                   ")"};
     MouseArea entry;
     std::memcpy(&entry, bytes->data(), sizeof entry);
     list.entries.push_back(entry);
     switch (entry.area_type) {
       case AreaType::open: {
-        const Box box = IsWholeGauge(entry.box) ? Box{0, 0, dial_width, dial_height} : entry.box;
+        const Box box = IsZeroBox(entry.box) ? Box{0, 0, dial_width, dial_height} : entry.box;
         open.back()->push_back({index, entry, box, {}});
         opened.push_back(&open.back()->back());
         open.push_back(&opened.back()->inner);
@@ -67,8 +67,14 @@ Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address,
                      ", not 1 (open), 3 (close) or 0 (end)"};
     }
   }
-  return Error{"the mouse area list at " + HexWord(address) + " has no end entry within " +
+  return Error{"the mouse area list at " + emulator.AddressText(address) + " has no end entry within " +
                std::to_string(kMaxMouseAreaEntries) + " entries"};
+}
+
+size_t CountAreas(const std::vector<Area>& areas) {
+  size_t count = areas.size();
+  for (const Area& area : areas) count += CountAreas(area.inner);
+  return count;
 }
 
 std::optional<uint32_t> TooltipAt(const MouseAreaList& list, int32_t x, int32_t y) {

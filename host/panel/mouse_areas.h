@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "framework/failures_mouse.h"
+#include "host/common.h"
 #include "host/emu/emulator.h"
-#include "host/result.h"
 
 namespace host {
+
+// A box of four zeros: in an opening entry, the whole gauge.
+inline bool IsZeroBox(const Box& box) { return box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0; }
 
 struct Area {
   size_t entry;  // index of the opening entry in the list
@@ -35,6 +38,9 @@ inline constexpr size_t kMaxMouseAreaEntries = 256;
 // `dial_height` give the whole-gauge box.
 Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
                                      int32_t dial_height);
+
+// The areas of the outline, inner ones included.
+size_t CountAreas(const std::vector<Area>& areas);
 
 // The tooltip of the innermost area that holds the point, or nothing when no
 // area does. An area whose help_id is 0 shows no tooltip: the result is 0.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "framework/elements.h"
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 
@@ -47,34 +47,42 @@ std::string ServiceName(PanelService service) {
 }
 
 PanelServices::PanelServices(Emulator& emulator, uint32_t table_address)
-    : emulator_(emulator), table_address_(table_address), image_record_address_(table_address + kImageRecordOffset) {
+    : emulator_(emulator), table_address_(table_address), image_record_address_(table_address + kImageRecordOffset) {}
+
+Result<std::unique_ptr<PanelServices>> PanelServices::Create(Emulator& emulator, uint32_t table_address) {
+  std::unique_ptr<PanelServices> services(new PanelServices(emulator, table_address));
+  PanelServiceTable table{};
   for (uint32_t slot = 0; slot < kPanelServiceSlots; ++slot) {
     const ServiceSignature* signature = Find(slot);
-    uint32_t trap;
+    PanelServices* self = services.get();
     if (!signature) {
-      trap = emulator_.AddTrap("panel service slot " + std::to_string(slot), 0, [slot](TrapFrame& frame) {
-        frame.Fail("called panel service slot " + std::to_string(slot) + ", which no gauge uses");
-      });
+      table.slot[slot].raw =
+          emulator.AddTrap("panel service slot " + std::to_string(slot), 0, [slot](TrapFrame& frame) {
+            frame.Fail("called panel service slot " + std::to_string(slot) + ", which no gauge uses");
+          });
     } else if (signature->service == PanelService::InstallElements) {
-      trap = emulator_.AddTrap(signature->name, 2, [this](TrapFrame& frame) { InstallElements(frame); });
+      table.slot[slot].raw =
+          emulator.AddTrap(signature->name, 2, [self](TrapFrame& frame) { self->InstallElements(frame); });
     } else {
-      trap = emulator_.AddTrap(signature->name, signature->argument_count, [this, signature](TrapFrame& frame) {
-        Record(signature->service, frame, signature->argument_count);
-        if (signature->service == PanelService::RegisterMouseAreas) {
-          registered_ = Registration{frame.Argument(0), frame.Argument(1)};
-        } else if (signature->service == PanelService::UnregisterMouseAreas) {
-          registered_.reset();
-        }
-      });
+      table.slot[slot].raw = emulator.AddTrap(
+          signature->name, signature->argument_count,
+          [self, signature](TrapFrame& frame) { self->Record(signature->service, frame, signature->argument_count); });
     }
-    (void)emulator_.WriteWord(table_address_ + 4 * slot, trap);
   }
+  // One write: each write into the host's read-only memory is slow.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&table);
+  if (auto status = emulator.Write(table_address, {bytes, sizeof table}); !status) return status.error();
+  return services;
 }
 
 void PanelServices::Record(PanelService service, TrapFrame& frame, int argument_count) {
-  ServiceCall call{service, {}};
-  for (int i = 0; i < argument_count; ++i) call.arguments.push_back(frame.Argument(i));
-  calls_.push_back(std::move(call));
+  if (calls_.size() < kMaxRecordedCalls) {
+    ServiceCall call{service, {}};
+    for (int i = 0; i < argument_count; ++i) call.arguments.push_back(frame.Argument(i));
+    calls_.push_back(std::move(call));
+  } else {
+    ++unrecorded_calls_;
+  }
   frame.SetResult(result_);
 }
 
@@ -85,8 +93,9 @@ void PanelServices::InstallElements(TrapFrame& frame) {
   const uint32_t root = frame.Argument(0);
   const uint32_t image_word = root + offsetof(StaticImageElement, host_owned);
   if (!emulator_.ModuleMayWrite(image_word, 4) || !emulator_.WriteWord(image_word, image_record_address_)) {
-    frame.Fail("InstallElements was handed the root element " + HexWord(root) + ", whose host-owned word at " +
-               HexWord(image_word) + " is not writable memory of the module");
+    frame.Fail("InstallElements was handed the root element " + emulator_.AddressText(root) +
+               ", whose host-owned word at " + emulator_.AddressText(image_word) +
+               " is not writable memory of the module");
   }
 }
 

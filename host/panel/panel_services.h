@@ -5,13 +5,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/panel_services.h"
+#include "host/common.h"
 #include "host/emu/emulator.h"
-#include "host/result.h"
 
 namespace host {
 
@@ -28,7 +27,8 @@ class PanelServices {
   // Builds a table at table_address in the emulator's host memory, with the
   // image record after it. A host may hand a module another table at any
   // time; a second PanelServices at another address stands for that.
-  explicit PanelServices(Emulator& emulator, uint32_t table_address = kDefaultTableAddress);
+  static Result<std::unique_ptr<PanelServices>> Create(Emulator& emulator,
+                                                       uint32_t table_address = kDefaultTableAddress);
 
   static constexpr uint32_t kDefaultTableAddress = kHostDataBase;
   // Host memory each table takes, its image record included.
@@ -39,19 +39,22 @@ class PanelServices {
   // host-owned word.
   uint32_t image_record_address() const { return image_record_address_; }
 
+  // The calls since ClearCalls, in order: the first kMaxRecordedCalls of
+  // them, so that a module calling without end cannot grow the host.
   const std::vector<ServiceCall>& calls() const { return calls_; }
+  // Calls made since ClearCalls beyond those recorded.
+  uint64_t unrecorded_calls() const { return unrecorded_calls_; }
+  void ClearCalls() {
+    calls_.clear();
+    unrecorded_calls_ = 0;
+  }
+  static constexpr size_t kMaxRecordedCalls = 64;
+
   // What every service returns in EAX; modules must not depend on it.
   void set_result(uint32_t result) { result_ = result; }
-  void ClearCalls() { calls_.clear(); }
-
-  // The mouse area list and header last registered and not yet unregistered.
-  struct Registration {
-    uint32_t areas;
-    uint32_t header;
-  };
-  const std::optional<Registration>& registered_areas() const { return registered_; }
 
  private:
+  PanelServices(Emulator& emulator, uint32_t table_address);
   void Record(PanelService service, TrapFrame& frame, int argument_count);
   void InstallElements(TrapFrame& frame);
 
@@ -59,8 +62,8 @@ class PanelServices {
   uint32_t table_address_;
   uint32_t image_record_address_;
   std::vector<ServiceCall> calls_;
+  uint64_t unrecorded_calls_ = 0;
   uint32_t result_ = 1;
-  std::optional<Registration> registered_;
 };
 
 }  // namespace host

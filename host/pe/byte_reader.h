@@ -11,8 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/hex.h"
-#include "host/result.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/common.h"
 #include "host/pe/byte_reader.h"
-#include "host/result.h"
 
 namespace host {
 

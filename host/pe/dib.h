@@ -6,7 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "host/result.h"
+#include "host/common.h"
+#include "support/colour.h"
 
 namespace host {
 
@@ -35,13 +36,7 @@ struct PaletteEntry {
   bool operator==(const PaletteEntry&) const = default;
 };
 
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-
-  bool operator==(const Rgb&) const = default;
-};
+using support::Rgb;
 
 class Dib {
  public:

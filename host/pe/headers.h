@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common.h"
 #include "host/pe/pe_format.h"
-#include "host/result.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common.h"
 #include "host/pe/headers.h"
-#include "host/result.h"
 
 namespace host {
 

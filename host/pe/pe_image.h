@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common.h"
 #include "host/pe/exports.h"
 #include "host/pe/headers.h"
 #include "host/pe/imports.h"
 #include "host/pe/resources.h"
-#include "host/result.h"
 
 namespace host {
 

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/hex.h"
-#include "host/result.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "host/common.h"
 #include "host/pe/headers.h"
-#include "host/result.h"
 
 namespace host {
 

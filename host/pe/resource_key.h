@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/hex.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "host/common.h"
 #include "host/pe/headers.h"
 #include "host/pe/resource_key.h"
-#include "host/result.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/result.h"
+#include "host/common.h"
 
 namespace host {
 

@@ -10,8 +10,8 @@ namespace host::render {
 
 namespace {
 
-Result<Surface> LoadFrame(const PeImage& image, const MovingElement& element) {
-  if (!element.image()) return Surface();
+Result<support::Surface> LoadFrame(const PeImage& image, const MovingElement& element) {
+  if (!element.image()) return support::Surface();
   return LoadOptionalPicture(image, element.header().resource_id + kFrameResourceOffset);
 }
 
@@ -19,7 +19,7 @@ int Scaled(int size, double scale) { return static_cast<int>(std::ceil(size * sc
 
 }  // namespace
 
-GaugeRenderer::GaugeRenderer(GaugeRecords records, Surface dial, std::vector<ElementPictures> elements)
+GaugeRenderer::GaugeRenderer(GaugeRecords records, support::Surface dial, std::vector<ElementPictures> elements)
     : records_(std::move(records)), dial_(std::move(dial)), elements_(std::move(elements)) {}
 
 Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRecords& records) {
@@ -49,7 +49,8 @@ void GaugeRenderer::DrawElement(cairo_t* cr, size_t index, const ElementState& s
   }
 }
 
-Result<Surface> GaugeRenderer::Render(std::span<const ElementState> states, const RenderOptions& options) const {
+Result<support::Surface> GaugeRenderer::Render(std::span<const ElementState> states,
+                                               const RenderOptions& options) const {
   if (states.size() != elements_.size()) {
     return Error{"the gauge has " + std::to_string(elements_.size()) + " moving elements but " +
                  std::to_string(states.size()) + " states were given"};
@@ -57,9 +58,9 @@ Result<Surface> GaugeRenderer::Render(std::span<const ElementState> states, cons
   if (!(options.scale > 0) || !std::isfinite(options.scale)) {
     return Error{"cannot draw at scale " + std::to_string(options.scale)};
   }
-  auto surface = CreateImageSurface(Scaled(width(), options.scale), Scaled(height(), options.scale));
+  auto surface = support::CreateImageSurface(Scaled(width(), options.scale), Scaled(height(), options.scale));
   if (!surface) return surface.error();
-  Context cr(cairo_create(surface->get()));
+  support::Context cr(cairo_create(surface->get()));
   cairo_scale(cr.get(), options.scale, options.scale);
   DrawStaticImage(cr.get(), dial_.get(), records_.dial.header);
   for (size_t i = 0; i < elements_.size(); ++i) {

@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
+#include "host/common.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/pe/pe_image.h"
-#include "host/render/cairo_handles.h"
-#include "host/result.h"
+#include "support/cairo_handles.h"
 
 namespace host::render {
 
@@ -41,19 +41,19 @@ class GaugeRenderer {
 
   // `states` holds one state per moving element, as GaugeDriver::states().
   // The picture is the dial's size times the scale, rounded up.
-  Result<Surface> Render(std::span<const ElementState> states, const RenderOptions& options = {}) const;
+  Result<support::Surface> Render(std::span<const ElementState> states, const RenderOptions& options = {}) const;
 
  private:
   struct ElementPictures {
-    Surface picture;
-    Surface frame;  // a moving image's backdrop; null when there is none
+    support::Surface picture;
+    support::Surface frame;  // a moving image's backdrop; null when there is none
   };
 
-  GaugeRenderer(GaugeRecords records, Surface dial, std::vector<ElementPictures> elements);
+  GaugeRenderer(GaugeRecords records, support::Surface dial, std::vector<ElementPictures> elements);
   void DrawElement(cairo_t* cr, size_t index, const ElementState& state) const;
 
   GaugeRecords records_;
-  Surface dial_;
+  support::Surface dial_;
   std::vector<ElementPictures> elements_;  // in list order
 };
 

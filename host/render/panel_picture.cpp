@@ -15,18 +15,13 @@ constexpr double kLabelGap = 12;   // from the tallest gauge to the labels' tops
 constexpr double kLabelSize = 16;  // the em square
 constexpr double kLabelHeight = 20;
 
-struct Colour {
-  double red, green, blue;
-};
-constexpr Colour kPanelGrey = {0.17, 0.18, 0.20};
-constexpr Colour kLabelWhite = {0.88, 0.88, 0.86};
+constexpr support::Rgb kPanelGrey = {43, 46, 51};
+constexpr support::Rgb kLabelWhite = {225, 225, 220};
 
 int Width(cairo_surface_t* picture) { return cairo_image_surface_get_width(picture); }
 int Height(cairo_surface_t* picture) { return cairo_image_surface_get_height(picture); }
 
 int Pixels(double length, double scale) { return static_cast<int>(std::lround(length * scale)); }
-
-void SetColour(cairo_t* cr, const Colour& colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }
 
 // Where everything goes, in the panel's pixels.
 struct Layout {
@@ -70,18 +65,18 @@ void DrawLabel(cairo_t* cr, const std::string& label, double centre_x, double ba
 
 }  // namespace
 
-Result<Surface> ComposePanel(std::span<const PanelGauge> gauges, double scale, const support::Fonts& fonts) {
+Result<support::Surface> ComposePanel(std::span<const PanelGauge> gauges, double scale, const support::Fonts& fonts) {
   if (gauges.empty()) return Error{"a panel needs at least one gauge"};
   const double label_size = std::max(1.0, kLabelSize * scale);
-  auto measuring = CreateImageSurface(1, 1);
+  auto measuring = support::CreateImageSurface(1, 1);
   if (!measuring) return measuring.error();
-  Context measure(cairo_create(measuring->get()));
+  support::Context measure(cairo_create(measuring->get()));
   support::UseFont(measure.get(), fonts, support::Typeface::sans_bold, label_size);
   const Layout layout = PlanLayout(measure.get(), gauges, scale, label_size);
 
-  auto surface = CreateImageSurface(layout.width, layout.height);
+  auto surface = support::CreateImageSurface(layout.width, layout.height);
   if (!surface) return surface.error();
-  Context cr(cairo_create(surface->get()));
+  support::Context cr(cairo_create(surface->get()));
   SetColour(cr.get(), kPanelGrey);
   cairo_paint(cr.get());
   support::UseFont(cr.get(), fonts, support::Typeface::sans_bold, label_size);

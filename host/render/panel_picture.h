@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "host/render/cairo_handles.h"
-#include "host/result.h"
+#include "host/common.h"
+#include "support/cairo_handles.h"
 #include "support/fonts.h"
 
 namespace host::render {
@@ -21,6 +21,6 @@ struct PanelGauge {
 // horizontal line, and letters each label centred under its gauge on a
 // baseline that all labels share. Margins, gaps and lettering grow with
 // `scale`; the pictures are placed on whole pixels, as drawn.
-Result<Surface> ComposePanel(std::span<const PanelGauge> gauges, double scale, const support::Fonts& fonts);
+Result<support::Surface> ComposePanel(std::span<const PanelGauge> gauges, double scale, const support::Fonts& fonts);
 
 }  // namespace host::render

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/hex.h"
+#include "host/common.h"
 #include "host/pe/pe_format.h"
 
 namespace host::render {
@@ -24,8 +24,8 @@ bool HasBitmap(const PeImage& image, uint32_t resource_id) {
 
 }  // namespace
 
-Result<Surface> PictureFromDib(const Dib& dib) {
-  auto surface = CreateImageSurface(static_cast<int>(dib.width()), static_cast<int>(dib.height()));
+Result<support::Surface> PictureFromDib(const Dib& dib) {
+  auto surface = support::CreateImageSurface(static_cast<int>(dib.width()), static_cast<int>(dib.height()));
   if (!surface) return surface.error();
   cairo_surface_flush(surface->get());
   uint8_t* data = cairo_image_surface_get_data(surface->get());
@@ -42,7 +42,7 @@ Result<Surface> PictureFromDib(const Dib& dib) {
   return surface;
 }
 
-Result<Surface> LoadPicture(const PeImage& image, uint32_t resource_id) {
+Result<support::Surface> LoadPicture(const PeImage& image, uint32_t resource_id) {
   auto bytes = image.FindResource(pe::kResourceTypeBitmap, resource_id);
   if (!bytes) return bytes.error();
   auto dib = ParseDib(*bytes);
@@ -52,8 +52,8 @@ Result<Surface> LoadPicture(const PeImage& image, uint32_t resource_id) {
   return picture;
 }
 
-Result<Surface> LoadOptionalPicture(const PeImage& image, uint32_t resource_id) {
-  if (!HasBitmap(image, resource_id)) return Surface();
+Result<support::Surface> LoadOptionalPicture(const PeImage& image, uint32_t resource_id) {
+  if (!HasBitmap(image, resource_id)) return support::Surface();
   return LoadPicture(image, resource_id);
 }
 

@@ -4,20 +4,20 @@
 
 #include <cstdint>
 
+#include "host/common.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_image.h"
-#include "host/render/cairo_handles.h"
-#include "host/result.h"
+#include "support/cairo_handles.h"
 
 namespace host::render {
 
-Result<Surface> PictureFromDib(const Dib& dib);
+Result<support::Surface> PictureFromDib(const Dib& dib);
 
 // The module's bitmap resource `resource_id`; the error names the resource.
-Result<Surface> LoadPicture(const PeImage& image, uint32_t resource_id);
+Result<support::Surface> LoadPicture(const PeImage& image, uint32_t resource_id);
 
 // The same for a picture a module may leave out: a null surface when it has
 // no bitmap of that id.
-Result<Surface> LoadOptionalPicture(const PeImage& image, uint32_t resource_id);
+Result<support::Surface> LoadOptionalPicture(const PeImage& image, uint32_t resource_id);
 
 }  // namespace host::render

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/result.h"
+#include "host/common.h"
 
 namespace host::render {
 

@@ -13,12 +13,12 @@
 #include "tests/file_bytes.h"
 #include "tools/artwork/colour.h"
 
-namespace artwork {
+namespace support {
 // Lets failing checks show colours as (r, g, b).
 inline void PrintTo(Rgb colour, std::ostream* out) {
-  *out << '(' << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ')';
+  *out << '(' << int{colour.red} << ", " << int{colour.green} << ", " << int{colour.blue} << ')';
 }
-}  // namespace artwork
+}  // namespace support
 
 namespace artwork_test {
 

@@ -11,7 +11,7 @@ namespace {
 
 using artwork::ParseCommandLine;
 
-host::Result<artwork::Options> Parse(std::vector<std::string_view> arguments) { return ParseCommandLine(arguments); }
+support::Result<artwork::Options> Parse(std::vector<std::string_view> arguments) { return ParseCommandLine(arguments); }
 
 TEST(ArtworkCommandLine, AcceptsAnOutputFolderOrHelp) {
   const auto out = Parse({"--out", "pictures"});

@@ -223,7 +223,7 @@ class ArtworkCompassCard : public testing::Test {
 
 TEST_F(ArtworkCompassCard, BandFillsRows4To31WithPureBlackAboveAndBelow) {
   EXPECT_NE(band, kPureBlack);
-  EXPECT_GT(band.g, band.b) << "olive, not grey or blue";
+  EXPECT_GT(band.green, band.blue) << "olive, not grey or blue";
   for (int x = 0; x < kCardWidth; ++x) {
     for (int y = 0; y < kCardHeight; ++y) {
       const bool in_band = y >= kBandTop && y <= kBandBottom;
@@ -333,7 +333,7 @@ TEST_F(ArtworkCompassCard, HostPlacementBringsEveryHeadingUnderTheLubberLine) {
 
 // ------------------------------------------------------------------ frame
 
-bool IsLight(Rgb colour) { return colour.r >= 160 && colour.g >= 160 && colour.b >= 160; }
+bool IsLight(Rgb colour) { return colour.red >= 160 && colour.green >= 160 && colour.blue >= 160; }
 
 // Every pixel is one of three things: the lubber line (columns 34 and 35,
 // rows 1 to 32, white at both ends), the dark grey outline from (1, 3) to

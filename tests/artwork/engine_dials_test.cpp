@@ -28,12 +28,12 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 double BearingOf(Point p) { return std::atan2(p.x + 0.5 - kCentre, kCentre - (p.y + 0.5)) * 180 / std::numbers::pi; }
 double RadiusOf(Point p) { return std::hypot(p.x + 0.5 - kCentre, p.y + 0.5 - kCentre); }
 
-bool IsTickWhite(Rgb colour) { return colour.r > 150 && colour.g > 150 && colour.b > 150; }
+bool IsTickWhite(Rgb colour) { return colour.red > 150 && colour.green > 150 && colour.blue > 150; }
 
 // How strongly a pixel shows white over the green face: 0 on the face, which
 // is never lighter than 34 in its weakest channel.
 double Whiteness(Rgb colour) {
-  const int weakest = std::min({colour.r, colour.g, colour.b});
+  const int weakest = std::min({colour.red, colour.green, colour.blue});
   return std::max(0, weakest - 40);
 }
 

@@ -37,9 +37,9 @@ class ArtworkEngineTemperatureDial : public testing::Test {
   double RadiusOf(Point mark) const { return std::hypot(mark.x + 0.5 - kCentre, mark.y + 0.5 - kCentre); }
 };
 
-bool IsWhite(Rgb colour) { return colour.r > 200 && colour.g > 200 && colour.b > 200; }
+bool IsWhite(Rgb colour) { return colour.red > 200 && colour.green > 200 && colour.blue > 200; }
 
-bool NearlyWhite(Rgb colour) { return colour.r > 150 && colour.g > 150 && colour.b > 150; }
+bool NearlyWhite(Rgb colour) { return colour.red > 150 && colour.green > 150 && colour.blue > 150; }
 
 // Entries 0 and 2: the outer ends of the C and H ticks.
 TEST_F(ArtworkEngineTemperatureDial, OuterTicksEndOnTheirScalePoints) {

@@ -31,12 +31,12 @@ constexpr const char* kAltimeterDial = "gauges/flight/altimeter/dial.bmp";
 
 using ColourTest = bool (*)(Rgb);
 
-int Darkest(Rgb c) { return std::min({c.r, c.g, c.b}); }
+int Darkest(Rgb c) { return std::min({c.red, c.green, c.blue}); }
 bool IsWhite(Rgb c) { return Darkest(c) >= 236; }
-bool IsPaleGreen(Rgb c) { return c.g >= 180 && c.r >= 140 && c.b >= 140; }
+bool IsPaleGreen(Rgb c) { return c.green >= 180 && c.red >= 140 && c.blue >= 140; }
 // A thin pale green line crossed at a slant may cover no pixel fully; a
 // pixel at least half covered still stands out from the dark face.
-bool IsHalfPaleGreen(Rgb c) { return c.g >= 100 && c.r >= 60; }
+bool IsHalfPaleGreen(Rgb c) { return c.green >= 100 && c.red >= 60; }
 // The lettering, knobs and triangles on the turn and slip dial's dark face.
 bool IsLight(Rgb c) { return Darkest(c) >= 150; }
 

@@ -166,7 +166,7 @@ TEST_P(ArtworkNeedlePixels, PivotsLieOnTheAxisAtTheHub) {
 INSTANTIATE_TEST_SUITE_P(Needles, ArtworkNeedlePixels, testing::ValuesIn(kNeedles),
                          [](const auto& info) { return "needle" + std::to_string(info.index); });
 
-int Brightness(Rgb colour) { return colour.r + colour.g + colour.b; }
+int Brightness(Rgb colour) { return colour.red + colour.green + colour.blue; }
 
 TEST(ArtworkNeedlePixels, SharedNeedleHubHasADarkerPinAtThePivot) {
   const NeedleFacts& needle = kNeedles[0];

@@ -41,8 +41,9 @@ TEST_P(ArtworkPaletteDesign, RampsKeepTheirExactEnds) {
 
 TEST_P(ArtworkPaletteDesign, WeightsShareTheEntries) {
   // The first ramp has five times the second's weight: count its greys.
-  const auto greys = std::count_if(palette.begin(), palette.end(),
-                                   [](Rgb c) { return c != kPureBlack && c.r == c.g && c.g - c.b <= 4 && c.r >= 16; });
+  const auto greys = std::count_if(palette.begin(), palette.end(), [](Rgb c) {
+    return c != kPureBlack && c.red == c.green && c.green - c.blue <= 4 && c.red >= 16;
+  });
   EXPECT_NEAR(greys, 255 * 5 / 9, 3);
 }
 

@@ -95,7 +95,7 @@ TEST_F(EmulatorTest, TrapsRunTheirHandlerWithTheArgumentsAndRemoveThem) {
 }
 
 TEST_F(EmulatorTest, RecordsWatchedWritesWithTheWritingInstruction) {
-  emulator_->WatchWrites(kData, kData + 0x1000);
+  ASSERT_TRUE(emulator_->WatchWrites(kData, kData + 0x1000));
   // mov dword [kData+8], 0x11223344; ret
   auto result = Run({0xC7, 0x05, 0x08, 0x00, 0x50, 0x00, 0x44, 0x33, 0x22, 0x11, 0xC3});
   ASSERT_TRUE(result) << result.error().message;

@@ -49,15 +49,15 @@ TEST(JsonReader, RefusesWhatIsNotJson) {
 
 TEST(JsonReader, ReadsValuesEscapesAndNesting) {
   auto document = ParseJson(
-      " {\"n\": -0, \"big\": 1e+300, \"s\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\xe2\x82\xac\","
+      " {\"n\": -0.0, \"big\": 1e+300, \"s\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\xe2\x82\xac\","
       " \"list\": [true, false, null, {\"x\": []}]}\n");
   ASSERT_TRUE(document) << document.error().message;
-  EXPECT_TRUE(std::signbit((*document)["n"].number()));
-  EXPECT_EQ((*document)["big"].number(), 1e300);
-  EXPECT_EQ((*document)["s"].string(), "\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xe2\x82\xac");
-  EXPECT_TRUE((*document)["list"][0].boolean());
-  EXPECT_TRUE((*document)["list"][2].is_null());
-  EXPECT_TRUE((*document)["list"][3]["x"].array().empty());
+  EXPECT_TRUE(std::signbit(document->at("n").get<double>()));
+  EXPECT_EQ(document->at("big").get<double>(), 1e300);
+  EXPECT_EQ(document->at("s").get<std::string>(), "\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xe2\x82\xac");
+  EXPECT_TRUE(document->at("list").at(0).get<bool>());
+  EXPECT_TRUE(document->at("list").at(2).is_null());
+  EXPECT_TRUE(document->at("list").at(3).at("x").empty());
 }
 
 }  // namespace

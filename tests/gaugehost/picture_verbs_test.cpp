@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "host/render/cairo_handles.h"
+#include "support/cairo_handles.h"
 #include "tests/file_bytes.h"
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
@@ -36,14 +36,14 @@ using test_files::ReadBytes;
 using test_files::WriteBytes;
 
 // The picture in a PNG file; null when the file is not one.
-host::render::Surface ReadPng(const fs::path& path) {
-  host::render::Surface picture(cairo_image_surface_create_from_png(path.c_str()));
+support::Surface ReadPng(const fs::path& path) {
+  support::Surface picture(cairo_image_surface_create_from_png(path.c_str()));
   if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return picture;
 }
 
-int Width(const host::render::Surface& picture) { return cairo_image_surface_get_width(picture.get()); }
-int Height(const host::render::Surface& picture) { return cairo_image_surface_get_height(picture.get()); }
+int Width(const support::Surface& picture) { return cairo_image_surface_get_width(picture.get()); }
+int Height(const support::Surface& picture) { return cairo_image_surface_get_height(picture.get()); }
 
 std::string Module(const std::string& name) { return gauge_tests::ModulePath(name); }
 

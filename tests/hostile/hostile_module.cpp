@@ -32,8 +32,8 @@ const std::vector<HostileModule>& HostileModules() {
       {"kept_argument",
        R"(\[lifecycle\] GaugeInstall \($A\): left 4 bytes of arguments on the stack, )"
        R"(expected it to remove its own 4 bytes of arguments)",
-       R"(GaugeInstall \($A\): returned leaving 4 bytes of its arguments on the stack; )"
-       R"(routines the host calls remove their own)"},
+       R"(GaugeInstall \($A\): left 4 bytes of arguments on the stack, )"
+       R"(expected it to remove its own 4 bytes of arguments)"},
       {"port_output",
        R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \(($A)\): privileged instruction at \1 )"
        R"(\(given nan\))",

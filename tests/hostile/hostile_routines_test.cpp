@@ -8,14 +8,13 @@
 #include <functional>
 
 #include "host/gauge/gauge_driver.h"
-#include "host/hex.h"
+#include "support/hex.h"
 #include "tests/hostile/hostile_module.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {
 namespace {
 
-using host::HexWord;
 using ::testing::IsEmpty;
 
 struct Lifecycle {
@@ -34,15 +33,17 @@ const Lifecycle kLifecycle[] = {
 };
 
 // The message each module's attack gets, from the addresses of its records.
-std::string ExpectedFault(const std::string& module, const host::GaugeRecords& records) {
+// Messages show addresses at the module's preferred base, wherever it was laid out.
+std::string ExpectedFault(const std::string& module, const host::ModuleHost& host, const host::GaugeRecords& records) {
   const GaugeHeader& header = records.header;
-  const auto routine = [](const char* name, uint32_t address) { return name + (" (" + HexWord(address) + "): "); };
+  const auto at = [&](uint32_t address) { return host.AddressText(address); };
+  const auto routine = [&](const std::string& name, uint32_t address) { return name + " (" + at(address) + "): "; };
   const uint32_t update = header.update_routine.raw, install = header.install_routine.raw;
   const uint32_t initialize = header.initialize_routine.raw, draw = header.draw_routine.raw;
   const uint32_t query = header.query_routine.raw, generate = header.generate_routine.raw;
   const uint32_t callback = records.moving.at(0).needle()->value_callback.raw;
   if (module == "endless_update") {
-    return routine("GaugeUpdate", update) + "still running after 1000000 basic blocks, at " + HexWord(update) +
+    return routine("GaugeUpdate", update) + "still running after 1000000 basic blocks, at " + at(update) +
            " (an endless loop?)";
   }
   if (module == "wild_jump") {
@@ -53,7 +54,7 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
     return routine("GaugeInitialize", initialize) +
            "write to read-only memory at 0x7ffc0000 (4 bytes, host data) "
            "by the instruction at " +
-           HexWord(initialize + 5);
+           at(initialize + 5);
   }
   if (module == "host_table_as_root") {
     return routine("GaugeInstall", install) +
@@ -65,16 +66,16 @@ std::string ExpectedFault(const std::string& module, const host::GaugeRecords& r
     return routine("GaugeDraw", draw) +
            "write to unmapped memory at 0x000ffafc (4 bytes, below the stack (stack "
            "overflow)) by the instruction at " +
-           HexWord(draw + 6);
+           at(draw + 6);
   }
-  if (module == "invalid_instruction") return routine("GaugeQuery", query) + "invalid instruction at " + HexWord(query);
-  if (module == "halt") return routine("GaugeGenerate", generate) + "privileged instruction at " + HexWord(generate);
+  if (module == "invalid_instruction") return routine("GaugeQuery", query) + "invalid instruction at " + at(query);
+  if (module == "halt") return routine("GaugeGenerate", generate) + "privileged instruction at " + at(generate);
   if (module == "kept_argument") {
     return routine("GaugeInstall", install) +
-           "returned leaving 4 bytes of its arguments on the stack; routines the host calls remove their own";
+           "left 4 bytes of arguments on the stack, expected it to remove its own 4 bytes of arguments";
   }
-  return routine(("the value callback of the element at " + HexWord(records.moving.at(0).address)).c_str(), callback) +
-         "privileged instruction at " + HexWord(callback);
+  return routine("the value callback of the element at " + at(records.moving.at(0).address), callback) +
+         "privileged instruction at " + at(callback);
 }
 
 class HostileRoutine : public ::testing::TestWithParam<HostileModule> {};
@@ -90,7 +91,7 @@ TEST_P(HostileRoutine, EndsWithOneMessageAndTheOtherRoutinesStillRun) {
     auto result = routine.call(*driver);
     if (!result) faults.push_back(result.error().message);
   }
-  EXPECT_THAT(faults, ::testing::ElementsAre(ExpectedFault(GetParam().name, driver->records())));
+  EXPECT_THAT(faults, ::testing::ElementsAre(ExpectedFault(GetParam().name, **module, driver->records())));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileModules, HostileRoutine, ::testing::ValuesIn(HostileModules()),

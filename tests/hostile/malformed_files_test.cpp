@@ -11,8 +11,8 @@
 #include <functional>
 #include <iterator>
 
-#include "host/hex.h"
 #include "host/pe/pe_image.h"
+#include "support/hex.h"
 #include "tests/file_bytes.h"
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"

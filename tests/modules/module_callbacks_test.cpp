@@ -240,7 +240,7 @@ class ModuleCallbacks : public ::testing::TestWithParam<CallbackCase> {
       callback_ = GetParam().y_axis ? image.callback_y.raw : image.callback_x.raw;
     }
     ASSERT_NE(callback_, 0u);
-    module_->emulator().WatchWrites(module_->base(), module_->image_end());
+    ASSERT_TRUE(module_->emulator().WatchWrites(module_->base(), module_->image_end()));
   }
 
   uint32_t value_address() const { return variable_ + offsetof(HostVariable, value); }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/gauge/gauge_driver.h"
-#include "host/hex.h"
+#include "support/hex.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace host {
@@ -36,7 +36,7 @@ class ModuleLifecycle : public ::testing::TestWithParam<GaugeExpectation> {
     module_ = std::move(gauge.module);
     driver_ = std::move(gauge.driver);
     // Nothing the module's code does may write into its own image.
-    module_->emulator().WatchWrites(module_->base(), module_->image_end());
+    ASSERT_TRUE(module_->emulator().WatchWrites(module_->base(), module_->image_end()));
   }
 
   // Runs a routine and returns the service calls it made, after checking
@@ -105,11 +105,12 @@ TEST_P(ModuleLifecycle, WhatAServiceReturnsChangesNothing) {
 
 TEST_P(ModuleLifecycle, EveryServiceCallReadsTheTableAfresh) {
   constexpr uint32_t kOtherTable = host::PanelServices::kDefaultTableAddress + host::PanelServices::kFootprint;
-  host::PanelServices other(module_->emulator(), kOtherTable);
+  auto other = host::PanelServices::Create(module_->emulator(), kOtherTable);
+  ASSERT_TRUE(other) << other.error().message;
   CallsOf(driver_->Install(0));
   ASSERT_TRUE(module_->Bind(kOtherTable));
   EXPECT_THAT(CallsOf(driver_->Draw()), IsEmpty()) << "the first table was used after the host replaced it";
-  EXPECT_THAT(other.calls(), ElementsAre(ServiceCall{S::DrawElements, {dial()}}));
+  EXPECT_THAT((*other)->calls(), ElementsAre(ServiceCall{S::DrawElements, {dial()}}));
 }
 
 TEST_P(ModuleLifecycle, LibraryEntryAnswersEveryNotificationWithSuccessAndTouchesNothing) {
@@ -126,9 +127,9 @@ TEST_P(ModuleLifecycle, LibraryEntryAnswersEveryNotificationWithSuccessAndTouche
 TEST_P(ModuleLifecycle, ModuleRoutinesDoNothingEvenBeforeTheHostFillsTheImportTable) {
   auto unbound = LoadModule(GetParam().module, {.base = kTestBase, .bind = false});
   ASSERT_TRUE(unbound);
-  auto records = unbound->ReadRecords();
+  auto records = host::ReadGaugeRecords(*unbound);
   ASSERT_TRUE(records);
-  unbound->emulator().WatchWrites(unbound->base(), unbound->image_end());
+  ASSERT_TRUE(unbound->emulator().WatchWrites(unbound->base(), unbound->image_end()));
   const uint32_t routines[] = {records->linkage.load_routine.raw, records->linkage.unload_routine.raw,
                                records->linkage.unload_routine.raw, records->linkage.load_routine.raw};
   for (uint32_t routine : routines) {

@@ -62,7 +62,7 @@ class ModuleRecords : public ::testing::TestWithParam<GaugeExpectation> {
   void SetUp() override {
     module_ = LoadModule(GetParam().module, {.base = kTestBase, .bind = false});
     ASSERT_TRUE(module_);
-    auto records = module_->ReadRecords();
+    auto records = host::ReadGaugeRecords(*module_);
     ASSERT_TRUE(records) << records.error().message;
     records_ = std::move(*records);
   }
@@ -133,19 +133,20 @@ TEST_P(ModuleRecords, GaugeHeaderAndRootElementVariable) {
 
 TEST_P(ModuleRecords, DialAndNextElementList) {
   const GaugeExpectation& gauge = GetParam();
-  ExpectBytes(*module_, records_.dial_address,
-              StaticImageElement{.header = {.element_type = ElementType::static_image,
-                                            .resource_id = 0x1000,
-                                            .gauge_header = At<GaugeHeader>(records_.header_address),
-                                            .next_elements = At<Address<ElementHeader>>(records_.next_elements_address),
-                                            .failures = At<FailureBinding>(gauge.dial_has_failures ? FailureList() : 0),
-                                            .image_flags = gauge.dial_image_flags}},
-              "dial");
+  ExpectBytes(
+      *module_, records_.dial_address,
+      StaticImageElement{.header = {.element_type = ElementType::static_image,
+                                    .resource_id = 0x1000,
+                                    .gauge_header = At<GaugeHeader>(records_.header_address),
+                                    .next_elements = At<Address<ElementHeader>>(records_.dial.header.next_elements.raw),
+                                    .failures = At<FailureBinding>(gauge.dial_has_failures ? FailureList() : 0),
+                                    .image_flags = gauge.dial_image_flags}},
+      "dial");
   ASSERT_EQ(records_.moving.size(), gauge.moving.size());
   std::vector<uint32_t> list;
   for (const auto& element : records_.moving) list.push_back(element.address);
   list.push_back(0);
-  auto bytes = module_->emulator().Read(records_.next_elements_address, 4 * static_cast<uint32_t>(list.size()));
+  auto bytes = module_->emulator().Read(records_.dial.header.next_elements.raw, 4 * static_cast<uint32_t>(list.size()));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::memcmp(bytes->data(), list.data(), bytes->size()), 0);
 }

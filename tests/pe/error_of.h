@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/result.h"
+#include "support/result.h"
 
 namespace host::pe_test {
 

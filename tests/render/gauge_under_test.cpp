@@ -47,10 +47,10 @@ void GaugeUnderTest::Show(const std::map<uint32_t, double>& readings) {
   EXPECT_TRUE(updates) << updates.error().message;
 }
 
-host::render::Surface GaugeUnderTest::Render(const host::render::RenderOptions& options) const {
+support::Surface GaugeUnderTest::Render(const host::render::RenderOptions& options) const {
   auto picture = renderer_->Render(driver_->states(), options);
   EXPECT_TRUE(picture) << picture.error().message;
-  return picture ? std::move(*picture) : host::render::Surface();
+  return picture ? std::move(*picture) : support::Surface();
 }
 
 }  // namespace render_tests

@@ -37,7 +37,7 @@ class GaugeUnderTest {
 
   // Sets the readings and updates until every needle has settled.
   void Show(const std::map<uint32_t, double>& readings);
-  host::render::Surface Render(const host::render::RenderOptions& options = {}) const;
+  support::Surface Render(const host::render::RenderOptions& options = {}) const;
 
   const host::GaugeRecords& records() const { return driver_->records(); }
   const host::PeImage& image() const { return host_->image(); }

@@ -140,7 +140,7 @@ TEST_F(InspectBadInput, ModulesPartlyReadShowWhatCanBeShown) {
   const EngtempAddresses addresses = FindEngtempAddresses();
   const std::vector<Patch> patches = {
       {"unwalkable.dll", &EngtempAddresses::gauge_list, 0x7fff0000,
-       "the records cannot be walked: Linkage gauge_list entry 0 points at 0x7fff0000",
+       "the records cannot be walked: Linkage gauge_list entry 0: no 88-byte record of the module fits at 0x7fff0000",
        "\ngauge             not shown: "},
       {"no_install.dll", &EngtempAddresses::install_routine, 0, "GaugeInstall",
        "\nmouse areas\n  not shown: GaugeInstall"},
@@ -162,9 +162,9 @@ TEST_F(InspectBadInput, ModulesPartlyReadShowWhatCanBeShown) {
     ExpectOneLine(json, path, patch.reason);
     auto document = ParseJson(json.out);
     ASSERT_TRUE(document) << document.error().message;
-    EXPECT_THAT((*document)["problem"].string(), HasSubstr(patch.reason));
-    EXPECT_TRUE((*document)["mouse_areas"].is_null());
-    EXPECT_EQ((*document)["version"]["file_version"].string(), "1.0.0.0");
+    EXPECT_THAT(document->at("problem").get<std::string>(), HasSubstr(patch.reason));
+    EXPECT_TRUE(document->at("mouse_areas").is_null());
+    EXPECT_EQ(document->at("version").at("file_version").get<std::string>(), "1.0.0.0");
   }
 }
 
@@ -177,9 +177,9 @@ TEST_F(InspectBadInput, AnElementWhoseBitmapIsMissing) {
   const InspectRun json = RunInspect({path, "--json"});
   auto document = ParseJson(json.out);
   ASSERT_TRUE(document) << document.error().message;
-  const JsonValue& bitmap = (*document)["dial"]["elements"][0]["bitmap"];
-  EXPECT_EQ(bitmap["resource_id"].number(), 0x2001);
-  EXPECT_TRUE(bitmap["missing"].boolean());
+  const Json& bitmap = document->at("dial").at("elements").at(0).at("bitmap");
+  EXPECT_EQ(bitmap.at("resource_id").get<double>(), 0x2001);
+  EXPECT_TRUE(bitmap.at("missing").get<bool>());
 }
 
 }  // namespace

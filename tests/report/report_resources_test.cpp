@@ -107,22 +107,22 @@ TEST_F(InspectResources, JsonDocument) {
   EXPECT_EQ(run.status, 2);
   auto document = ParseJson(run.out);
   ASSERT_TRUE(document) << document.error().message << "\n" << run.out;
-  EXPECT_THAT((*document)["problem"].string(), HasSubstr("Linkage lists no gauge"));
+  EXPECT_THAT(document->at("problem").get<std::string>(), HasSubstr("Linkage lists no gauge"));
   for (const char* part : {"gauge", "dial", "failure_lists", "mouse_areas", "version"}) {
-    EXPECT_TRUE((*document)[part].is_null()) << part;
+    EXPECT_TRUE(document->at(part).is_null()) << part;
   }
-  const JsonValue& resources = (*document)["resources"];
-  EXPECT_EQ(resources[0]["format"].string(), "bitmap");
-  EXPECT_EQ(resources[0]["bitmap"]["colours"].number(), 6);
-  ASSERT_EQ(resources[0]["bitmap"]["black_indices"].array().size(), 1u);
-  EXPECT_EQ(resources[0]["bitmap"]["black_indices"][0].number(), 5);
-  EXPECT_TRUE(resources[1]["bitmap"]["black_indices"].array().empty());
-  EXPECT_EQ(resources[2]["format"].string(), "unreadable");
-  EXPECT_THAT(resources[2]["error"].string(), HasSubstr("unsupported bit count 24"));
-  EXPECT_EQ(resources[3]["type"].string(), "PICTURE");
-  EXPECT_EQ(resources[3]["id"].string(), "FRAME");
-  EXPECT_EQ(resources[3]["language"].number(), 0x0407);
-  EXPECT_EQ(resources[3]["format"].string(), "other");
+  const Json& resources = document->at("resources");
+  EXPECT_EQ(resources.at(0).at("format").get<std::string>(), "bitmap");
+  EXPECT_EQ(resources.at(0).at("bitmap").at("colours").get<double>(), 6);
+  ASSERT_EQ(resources.at(0).at("bitmap").at("black_indices").size(), 1u);
+  EXPECT_EQ(resources.at(0).at("bitmap").at("black_indices")[0].get<double>(), 5);
+  EXPECT_TRUE(resources.at(1).at("bitmap").at("black_indices").empty());
+  EXPECT_EQ(resources.at(2).at("format").get<std::string>(), "unreadable");
+  EXPECT_THAT(resources.at(2).at("error").get<std::string>(), HasSubstr("unsupported bit count 24"));
+  EXPECT_EQ(resources.at(3).at("type").get<std::string>(), "PICTURE");
+  EXPECT_EQ(resources.at(3).at("id").get<std::string>(), "FRAME");
+  EXPECT_EQ(resources.at(3).at("language").get<double>(), 0x0407);
+  EXPECT_EQ(resources.at(3).at("format").get<std::string>(), "other");
 }
 
 }  // namespace

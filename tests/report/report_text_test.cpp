@@ -62,7 +62,7 @@ TEST(InspectText, EngineTemperatureModule) {
 
   EXPECT_THAT(report, ContainsRegex("\n +failure list at 0x[0-9a-f]{8}, shared by: dial, needle 0\n"
                                     " +key 1, action 2\n +key 10, action 2\n"));
-  EXPECT_THAT(report, ContainsRegex("\nmouse areas\n +list at 0x[0-9a-f]{8}, 3 entries\n"
+  EXPECT_THAT(report, ContainsRegex("\nmouse areas\n +list at 0x[0-9a-f]{8}, 1 area in 3 entries\n"
                                     " +whole gauge, help id 41010 \\(0xa032\\), cursor -1\n\n"));
   EXPECT_THAT(report, ContainsRegex("\n +bitmap +0x1000 +0x0409 +92872 +302 x 302, 8 bits per pixel, 256 colours, "
                                     "pure black at index 0\n"));

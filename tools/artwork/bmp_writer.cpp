@@ -47,7 +47,7 @@ void WriteHeaders(LittleEndianWriter& out, const IndexedImage& image, const BmpI
 }
 
 void WriteColourTable(std::vector<uint8_t>& out, const Palette& palette) {
-  for (const Rgb& entry : palette) out.insert(out.end(), {entry.b, entry.g, entry.r, 0});
+  for (const Rgb& entry : palette) out.insert(out.end(), {entry.blue, entry.green, entry.red, 0});
 }
 
 void WriteRows(std::vector<uint8_t>& out, const IndexedImage& image) {

@@ -21,8 +21,8 @@ void CirclePath(cairo_t* cr, Vec centre, double radius) {
 Canvas::Canvas(int width, int height)
     : width_(width),
       height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy),
-      context_(cairo_create(surface_.get()), &cairo_destroy) {
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      context_(cairo_create(surface_.get())) {
   SetColour(context(), kPureBlack);
   cairo_paint(context());
 }
@@ -44,10 +44,6 @@ IndexedImage Canvas::ToIndexed(const Palette& palette) const {
     }
   }
   return image;
-}
-
-void SetColour(cairo_t* cr, Rgb colour) {
-  cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
 }
 
 void FillPixels(cairo_t* cr, const PixelRect& rect, Rgb colour) {

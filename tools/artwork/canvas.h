@@ -4,8 +4,7 @@
 
 #include <cairo.h>
 
-#include <memory>
-
+#include "support/cairo_handles.h"
 #include "tools/artwork/colour.h"
 #include "tools/artwork/geometry.h"
 #include "tools/artwork/indexed_image.h"
@@ -24,11 +23,11 @@ class Canvas {
  private:
   int width_;
   int height_;
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context_;
+  support::Surface surface_;
+  support::Context context_;
 };
 
-void SetColour(cairo_t* cr, Rgb colour);
+using support::SetColour;
 
 // Fills whole pixels in exactly one colour: the needles are specified to the
 // pixel, so their edges must not be blended.

@@ -1,18 +1,12 @@
-// Colours as the bitmaps store them: 8 bits per channel, no alpha.
+// Colours of the artwork, as the bitmaps store them. The host draws pure
+// black as transparent, so drawn shapes keep clear of it.
 #pragma once
 
-#include <cstdint>
+#include "support/colour.h"
 
 namespace artwork {
 
-struct Rgb {
-  uint8_t r;
-  uint8_t g;
-  uint8_t b;
-  friend bool operator==(Rgb, Rgb) = default;
-};
-
-// The host draws pure black as transparent, so drawn shapes keep clear of it.
-inline constexpr Rgb kPureBlack = {0, 0, 0};
+using support::kPureBlack;
+using support::Rgb;
 
 }  // namespace artwork

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/result.h"
+#include "support/result.h"
 
 namespace artwork {
 
@@ -23,6 +23,6 @@ inline constexpr std::string_view kUsage =
 
 // `arguments` excludes the program name. The error is one line naming the
 // argument at fault.
-host::Result<Options> ParseCommandLine(std::span<const std::string_view> arguments);
+support::Result<Options> ParseCommandLine(std::span<const std::string_view> arguments);
 
 }  // namespace artwork

@@ -20,7 +20,7 @@ class Scatter {
 };
 
 void SetTranslucent(cairo_t* cr, Rgb colour, double alpha) {
-  cairo_set_source_rgba(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, alpha);
+  cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, alpha);
 }
 
 void DrawBubble(cairo_t* cr, Vec centre, double radius, const BubbleStyle& style) {
@@ -47,9 +47,9 @@ void DrawBubbles(cairo_t* cr, const BubbleRing& ring, const BubbleStyle& style) 
 
 void DrawFlare(cairo_t* cr, Vec centre, double radius, Rgb light, double strength) {
   cairo_pattern_t* flare = cairo_pattern_create_radial(centre.x, centre.y, 0, centre.x, centre.y, radius);
-  const double r = light.r / 255.0;
-  const double g = light.g / 255.0;
-  const double b = light.b / 255.0;
+  const double r = light.red / 255.0;
+  const double g = light.green / 255.0;
+  const double b = light.blue / 255.0;
   cairo_pattern_add_color_stop_rgba(flare, 0.0, r, g, b, strength);
   cairo_pattern_add_color_stop_rgba(flare, 0.5, r, g, b, strength * 0.4);
   cairo_pattern_add_color_stop_rgba(flare, 1.0, r, g, b, 0.0);

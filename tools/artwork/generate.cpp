@@ -9,13 +9,13 @@ std::vector<uint8_t> EncodePicture(const Picture& picture, const Fonts& fonts) {
   return EncodeBmp(picture.draw(fonts), picture.fields);
 }
 
-host::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log) {
+support::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log) {
   for (const Picture& picture : AllPictures()) {
     const std::filesystem::path path = root / picture.path;
     if (auto written = support::WriteFileAtomically(path, EncodePicture(picture, fonts)); !written) return written;
     log << "wrote " << path.string() << '\n';
   }
-  return host::Ok();
+  return support::Ok();
 }
 
 }  // namespace artwork

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "host/result.h"
+#include "support/result.h"
 #include "tools/artwork/fonts.h"
 #include "tools/artwork/registry.h"
 
@@ -17,6 +17,6 @@ std::vector<uint8_t> EncodePicture(const Picture& picture, const Fonts& fonts);
 
 // Writes every picture to its path under `root`, saying each path on `log`;
 // stops at the first file that cannot be written.
-host::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log);
+support::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log);
 
 }  // namespace artwork

@@ -36,13 +36,15 @@ uint8_t Blend(uint8_t from, uint8_t to, int step, int steps) {
 }
 
 Rgb RampColour(const Ramp& ramp, int step, int steps) {
-  return {Blend(ramp.from.r, ramp.to.r, step, steps), Blend(ramp.from.g, ramp.to.g, step, steps),
-          Blend(ramp.from.b, ramp.to.b, step, steps)};
+  return {Blend(ramp.from.red, ramp.to.red, step, steps), Blend(ramp.from.green, ramp.to.green, step, steps),
+          Blend(ramp.from.blue, ramp.to.blue, step, steps)};
 }
 
 int Square(int v) { return v * v; }
 
-int DistanceSquared(Rgb a, Rgb b) { return Square(a.r - b.r) + Square(a.g - b.g) + Square(a.b - b.b); }
+int DistanceSquared(Rgb a, Rgb b) {
+  return Square(a.red - b.red) + Square(a.green - b.green) + Square(a.blue - b.blue);
+}
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace {
 
 void AddStops(cairo_pattern_t* pattern, std::initializer_list<std::pair<double, Rgb>> stops) {
   for (auto [offset, colour] : stops) {
-    cairo_pattern_add_color_stop_rgb(pattern, offset, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
+    cairo_pattern_add_color_stop_rgb(pattern, offset, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
   }
 }
 

@@ -42,7 +42,7 @@ const std::vector<std::string>& Invocation::Values(std::string_view option) cons
   return it == options.end() ? none : it->second;
 }
 
-host::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::string_view> arguments) {
+support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::string_view> arguments) {
   Invocation invocation;
   bool only_positionals = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -62,29 +62,29 @@ host::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::s
       inline_value = argument.substr(equals + 1);
     }
     const OptionSpec* option = FindOption(verb, name);
-    if (!option) return host::Error{Prefix(verb) + "unknown option '" + std::string(name) + "'"};
+    if (!option) return support::Error{Prefix(verb) + "unknown option '" + std::string(name) + "'"};
     std::vector<std::string>& values = invocation.options[std::string(option->name)];
     if (!values.empty() && !option->repeatable) {
-      return host::Error{Prefix(verb) + "option '" + std::string(option->name) + "' given twice"};
+      return support::Error{Prefix(verb) + "option '" + std::string(option->name) + "' given twice"};
     }
     if (option->value_name.empty()) {
-      if (inline_value) return host::Error{Prefix(verb) + "option '" + std::string(name) + "' takes no value"};
+      if (inline_value) return support::Error{Prefix(verb) + "option '" + std::string(name) + "' takes no value"};
       values.emplace_back();
     } else if (inline_value) {
       values.emplace_back(*inline_value);
     } else if (i + 1 < arguments.size()) {
       values.emplace_back(arguments[++i]);
     } else {
-      return host::Error{Prefix(verb) + "option '" + std::string(name) + "' needs a value (" +
-                         std::string(option->value_name) + ")"};
+      return support::Error{Prefix(verb) + "option '" + std::string(name) + "' needs a value (" +
+                            std::string(option->value_name) + ")"};
     }
   }
   if (invocation.Has(kHelpOption.name)) return invocation;
   const size_t count = invocation.positionals.size();
   if (count < verb.min_positionals || count > verb.max_positionals) {
-    return host::Error{Prefix(verb) + "expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
-                       (count == 1 ? " argument" : " arguments") + " (see 'gaugehost " + std::string(verb.name) +
-                       " --help')"};
+    return support::Error{Prefix(verb) + "expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
+                          (count == 1 ? " argument" : " arguments") + " (see 'gaugehost " + std::string(verb.name) +
+                          " --help')"};
   }
   return invocation;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/result.h"
+#include "support/result.h"
 
 namespace gaugehost {
 
@@ -51,7 +51,7 @@ struct Verb {
 std::span<const Verb> Verbs();
 
 // Reads a verb's arguments. The error is one line naming the argument at fault.
-host::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::string_view> arguments);
+support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::string_view> arguments);
 
 std::string ToolHelp();
 std::string VerbHelp(const Verb& verb);

@@ -6,18 +6,18 @@
 
 namespace gaugehost {
 
-host::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, const PictureOptions& options) {
-  auto run = GaugeRun::Start(module, options.readings);
+support::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, const PictureOptions& options) {
+  auto run = host::GaugeRun::Start(module, options.readings);
   if (!run) return run.error();
   if (auto status = options.ticks ? run->Tick(*options.ticks) : run->Settle(); !status) return status.error();
   auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
-  if (!renderer) return host::Error{module.string() + ": " + renderer.error().message};
+  if (!renderer) return support::Error{module.string() + ": " + renderer.error().message};
   auto picture = renderer->Render(run->driver().states(), {.scale = options.scale});
-  if (!picture) return host::Error{module.string() + ": " + picture.error().message};
+  if (!picture) return support::Error{module.string() + ": " + picture.error().message};
   return GaugePicture{run->driver().records().gauge_name, std::move(*picture)};
 }
 
-host::Status WritePng(cairo_surface_t* picture, const std::filesystem::path& path) {
+support::Status WritePng(cairo_surface_t* picture, const std::filesystem::path& path) {
   auto png = host::render::EncodePng(picture);
   if (!png) return png.error();
   return support::WriteFileAtomically(path, *png);

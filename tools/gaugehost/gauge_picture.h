@@ -6,20 +6,20 @@
 #include <filesystem>
 #include <string>
 
-#include "host/render/cairo_handles.h"
-#include "host/result.h"
+#include "support/cairo_handles.h"
+#include "support/result.h"
 #include "tools/gaugehost/picture_options.h"
 
 namespace gaugehost {
 
 struct GaugePicture {
   std::string gauge_name;
-  host::render::Surface picture;
+  support::Surface picture;
 };
 
-host::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, const PictureOptions& options);
+support::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, const PictureOptions& options);
 
 // Encodes the picture as PNG and replaces `path` with it in one step.
-host::Status WritePng(cairo_surface_t* picture, const std::filesystem::path& path);
+support::Status WritePng(cairo_surface_t* picture, const std::filesystem::path& path);
 
 }  // namespace gaugehost

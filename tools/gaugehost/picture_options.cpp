@@ -39,23 +39,23 @@ std::optional<int> ParseCount(std::string_view text, int max) {
   return count;
 }
 
-host::Error Bad(std::string_view option, std::string_view value, std::string_view expected) {
+support::Error Bad(std::string_view option, std::string_view value, std::string_view expected) {
   return {std::string(option) + " '" + std::string(value) + "': " + std::string(expected)};
 }
 
 }  // namespace
 
-host::Result<Reading> ParseReading(std::string_view text) {
+support::Result<host::Reading> ParseReading(std::string_view text) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) return Bad(kSetOption.name, text, "expected TOKEN=NUMBER");
   const auto token = ParseToken(text.substr(0, equals));
   if (!token) return Bad(kSetOption.name, text, "the token is not a decimal or 0x integer of 32 bits");
   const auto value = ParseNumber(text.substr(equals + 1));
   if (!value) return Bad(kSetOption.name, text, "the reading is not a number");
-  return Reading{*token, *value};
+  return host::Reading{*token, *value};
 }
 
-host::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation) {
+support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation) {
   PictureOptions options;
   for (const std::string& text : invocation.Values(kSetOption.name)) {
     auto reading = ParseReading(text);
@@ -78,11 +78,11 @@ host::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation) {
     options.scale = *scale;
   }
   options.output = invocation.Value(kOutputOption.name);
-  if (options.output.empty()) return host::Error{"no output file given (-o OUT.png)"};
+  if (options.output.empty()) return support::Error{"no output file given (-o OUT.png)"};
   return options;
 }
 
-int ReportUnusable(std::ostream& err, std::string_view verb, const host::Error& error) {
+int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error) {
   std::string line = error.message;
   std::replace(line.begin(), line.end(), '\n', ' ');  // a file name may hold one
   err << "gaugehost " << verb << ": " << line << "\n";

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/result.h"
+#include "host/gauge/gauge_run.h"
+#include "support/result.h"
 #include "tools/gaugehost/command_line.h"
-#include "tools/gaugehost/gauge_run.h"
 
 namespace gaugehost {
 
@@ -33,7 +33,7 @@ inline constexpr OptionSpec kOutputOption = {
     .name = "--output", .short_name = "-o", .value_name = "OUT.png", .help = "the PNG file to write (required)"};
 
 struct PictureOptions {
-  std::vector<Reading> readings;
+  std::vector<host::Reading> readings;
   std::optional<int> ticks;  // none: until every needle has settled
   double scale = 1.0;
   std::filesystem::path output;
@@ -41,12 +41,12 @@ struct PictureOptions {
 
 // "TOKEN=NUMBER": the token a decimal or 0x integer of 32 bits, the number
 // anything strtod reads whole, NaN and infinities included.
-host::Result<Reading> ParseReading(std::string_view text);
+support::Result<host::Reading> ParseReading(std::string_view text);
 
 // The error names the option and the value at fault.
-host::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation);
+support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation);
 
 // Reports unusable input in one line and gives the exit status for it.
-int ReportUnusable(std::ostream& err, std::string_view verb, const host::Error& error);
+int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error);
 
 }  // namespace gaugehost

@@ -36,7 +36,8 @@ constexpr int kKnurls = 20;
 constexpr PixelRect kStem = {52, 115, 10, 8};
 
 void AddStop(cairo_pattern_t* pattern, double offset, Rgb colour, double alpha) {
-  cairo_pattern_add_color_stop_rgba(pattern, offset, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, alpha);
+  cairo_pattern_add_color_stop_rgba(pattern, offset, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                                    alpha);
 }
 
 // A soft gleam on the glass at the upper left, fading out towards the middle.

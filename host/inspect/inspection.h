@@ -9,13 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "host/common.h"
 #include "host/gauge/gauge_records.h"
 #include "host/panel/mouse_areas.h"
 #include "host/pe/resources.h"
 #include "host/pe/version_info.h"
-#include "host/result.h"
 
-namespace gaugehost {
+namespace host {
 
 // A bitmap resource as its header and colour table describe it.
 struct BitmapFacts {
@@ -27,10 +27,10 @@ struct BitmapFacts {
 };
 
 struct ResourceFacts {
-  host::Resource resource;
+  Resource resource;
   // A bitmap or a version block as read, why it cannot be read, or nothing
   // for a resource of another type.
-  std::variant<std::monostate, BitmapFacts, host::VersionInfo, host::Error> content;
+  std::variant<std::monostate, BitmapFacts, VersionInfo, Error> content;
 };
 
 // A needle's scale point and how it lies from the needle's position.
@@ -49,14 +49,14 @@ struct FailureListFacts {
 
 struct MouseAreaFacts {
   uint32_t address = 0;  // 0: GaugeInstall handed InstallMouseAreas no list
-  host::MouseAreaList list;
+  MouseAreaList list;
 };
 
 struct Inspection {
   std::string path;
   uint32_t base = 0;                     // where the module was laid out: its preferred base
   std::vector<ResourceFacts> resources;  // in the resource tree's order
-  std::optional<host::GaugeRecords> records;
+  std::optional<GaugeRecords> records;
   std::vector<std::vector<ScalePointFacts>> scales;  // per moving element; empty for a moving image
   std::vector<FailureListFacts> failure_lists;       // in the order the tree first names them
   std::optional<MouseAreaFacts> mouse_areas;
@@ -69,16 +69,13 @@ struct Inspection {
 // and runs GaugeInstall once to learn its mouse areas. A file that cannot be
 // loaded is an error starting with the path; records or mouse areas that
 // cannot be read leave `problem` set.
-host::Result<Inspection> InspectModule(const std::filesystem::path& path);
+Result<Inspection> InspectModule(const std::filesystem::path& path);
 
 // How the report names elements: "dial", and the moving elements by kind and
 // place in the dial's next-element list, "needle 0", "moving image 0".
 inline constexpr std::string_view kDialName = "dial";
-std::string ElementName(const host::GaugeRecords& records, size_t moving_index);
+std::string ElementName(const GaugeRecords& records, size_t moving_index);
 std::string_view ElementKind(ElementType type);
-
-// Whether an area's opening entry gives the whole gauge: a box of four zeros.
-bool CoversWholeGauge(const host::Area& area);
 
 // "1.0.0.0" from the two words of a version in the fixed file information.
 std::string VersionNumber(uint32_t most_significant, uint32_t least_significant);
@@ -88,4 +85,4 @@ const ResourceFacts* FindBitmap(const Inspection& inspection, uint32_t resource_
 // The module's first version resource, or null.
 const ResourceFacts* FindVersionBlock(const Inspection& inspection);
 
-}  // namespace gaugehost
+}  // namespace host

@@ -2,9 +2,10 @@
 // module, as a readable report or as JSON.
 #include <algorithm>
 
-#include "tools/gaugehost/module_report.h"
-#include "tools/gaugehost/report_json.h"
-#include "tools/gaugehost/report_text.h"
+#include "host/inspect/inspection.h"
+#include "tools/gaugehost/report/inspect_report.h"
+#include "tools/gaugehost/report/json_report_writer.h"
+#include "tools/gaugehost/report/text_report_writer.h"
 #include "tools/gaugehost/verbs.h"
 
 namespace gaugehost {
@@ -38,15 +39,18 @@ std::string OneLine(std::string message) {
 
 int RunInspect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   const std::string& path = invocation.positionals.front();
-  auto inspection = InspectModule(path);
+  auto inspection = host::InspectModule(path);
   if (!inspection) {
     err << "gaugehost inspect: " << OneLine(inspection.error().message) << "\n";
     return kExitUnusable;
   }
   if (invocation.Has("--json")) {
-    WriteInspectionJson(*inspection, out);
+    JsonReportWriter json;
+    WriteInspectReport(*inspection, json);
+    WriteJson(json.document(), out);
   } else {
-    WriteInspectionText(*inspection, out);
+    TextReportWriter text(out);
+    WriteInspectReport(*inspection, text);
   }
   if (inspection->problem) {
     err << "gaugehost inspect: " << path << ": " << OneLine(*inspection->problem) << "\n";

@@ -5,9 +5,10 @@
 
 #include <memory>
 
-#include "host/result.h"
+#include "support/colour.h"
+#include "support/result.h"
 
-namespace host::render {
+namespace support {
 
 struct SurfaceRelease {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -19,7 +20,9 @@ struct ContextRelease {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 using Context = std::unique_ptr<cairo_t, ContextRelease>;
 
+void SetColour(cairo_t* cr, Rgb colour);
+
 // A transparent ARGB picture; an error when Cairo cannot make one that size.
 Result<Surface> CreateImageSurface(int width, int height);
 
-}  // namespace host::render
+}  // namespace support

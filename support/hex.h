@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace support {
 
 // Offsets and sizes, as short as they come: "0x1c000".
 inline std::string Hex(uint64_t value) {
@@ -21,4 +21,4 @@ inline std::string HexWord(uint64_t value) {
   return text;
 }
 
-}  // namespace host
+}  // namespace support

@@ -8,11 +8,11 @@
 #include <memory>
 #include <span>
 
+#include "host/common.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/module/module_host.h"
-#include "host/result.h"
 
-namespace gaugehost {
+namespace host {
 
 // The host's reading of one variable.
 struct Reading {
@@ -28,25 +28,24 @@ class GaugeRun {
  public:
   // Loads the module and runs install and initialize. Every error names the
   // module's file.
-  static host::Result<GaugeRun> Start(const std::filesystem::path& module, std::span<const Reading> readings);
+  static Result<GaugeRun> Start(const std::filesystem::path& module, std::span<const Reading> readings);
 
-  host::Status Tick();
-  host::Status Tick(int count);
+  Status Tick(int count = 1);
   // Ticks until every needle stands at the angle its value shows; an error
   // when they have not after `max_ticks`.
-  host::Status Settle(int max_ticks = kMaxSettleTicks);
+  Status Settle(int max_ticks = kMaxSettleTicks);
 
-  const host::ModuleHost& host() const { return *host_; }
-  const host::GaugeDriver& driver() const { return driver_; }
+  const ModuleHost& host() const { return *host_; }
+  const GaugeDriver& driver() const { return driver_; }
 
  private:
-  GaugeRun(std::filesystem::path module, std::unique_ptr<host::ModuleHost> host, host::GaugeDriver driver)
+  GaugeRun(std::filesystem::path module, std::unique_ptr<ModuleHost> host, GaugeDriver driver)
       : module_(std::move(module)), host_(std::move(host)), driver_(std::move(driver)) {}
-  host::Status Named(host::Status status) const;
+  Error Named(const Error& error) const;
 
   std::filesystem::path module_;
-  std::unique_ptr<host::ModuleHost> host_;
-  host::GaugeDriver driver_;  // drives *host_
+  std::unique_ptr<ModuleHost> host_;
+  GaugeDriver driver_;  // drives *host_
 };
 
-}  // namespace gaugehost
+}  // namespace host

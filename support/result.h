@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace host {
+namespace support {
 
 struct Error {
   std::string message;
@@ -40,4 +40,4 @@ struct Done {};
 using Status = Result<Done>;
 inline Status Ok() { return Done{}; }
 
-}  // namespace host
+}  // namespace support

@@ -1,8 +1,12 @@
-#include "host/render/cairo_handles.h"
+#include "support/cairo_handles.h"
 
 #include <string>
 
-namespace host::render {
+namespace support {
+
+void SetColour(cairo_t* cr, Rgb colour) {
+  cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
 
 Result<Surface> CreateImageSurface(int width, int height) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
@@ -13,4 +17,4 @@ Result<Surface> CreateImageSurface(int width, int height) {
   return surface;
 }
 
-}  // namespace host::render
+}  // namespace support
