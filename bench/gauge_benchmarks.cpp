@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gauges/gauge_layouts.h"
 #include "host/gauge/gauge_run.h"
 #include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
@@ -31,7 +32,8 @@ void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
     auto run = host::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
     if (!run) return state.SkipWithError(run.error().message.c_str());
     if (auto ticked = run->Tick(); !ticked) return state.SkipWithError(ticked.error().message.c_str());
-    auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
+    auto renderer = host::render::GaugeRenderer::Create(
+        run->host().image(), run->driver().records(), gauges::MovingImageWindowsOf(run->driver().records().gauge_name));
     if (!renderer) return state.SkipWithError(renderer.error().message.c_str());
     auto picture = renderer->Render(run->driver().states());
     if (!picture) return state.SkipWithError(picture.error().message.c_str());
@@ -47,7 +49,8 @@ void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
 void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) {
   auto run = host::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
   if (!run) return state.SkipWithError(run.error().message.c_str());
-  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
+  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records(),
+                                                      gauges::MovingImageWindowsOf(run->driver().records().gauge_name));
   if (!renderer) return state.SkipWithError(renderer.error().message.c_str());
   for (auto _ : state) {
     if (!run->Tick()) return state.SkipWithError("a tick failed");

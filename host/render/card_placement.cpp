@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gauges/flight/compass/compass_card.h"
 
 namespace host::render {
 
@@ -18,10 +17,11 @@ double Fraction(double value, double low, double high) {
 
 }  // namespace
 
-CardPlacement PlaceCard(const MovingImageElement& card, double x, double y, int picture_width, int picture_height) {
+CardPlacement PlaceCard(const MovingImageElement& card, double x, double y, int picture_width, int picture_height,
+                        const MovingImageWindow& window) {
   CardPlacement placement;
-  placement.window_width = std::min(kCardWindowWidth, picture_width);
-  placement.window_height = picture_height;
+  placement.window_width = std::min(window.width, picture_width);
+  placement.window_height = std::min(window.height, picture_height);
   placement.shift_x = Fraction(x, card.min_x, card.max_x) * (picture_width - placement.window_width);
   placement.shift_y = Fraction(y, card.min_y, card.max_y) * (picture_height - placement.window_height);
   return placement;

@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "host/render/card_placement.h"
 
 namespace host::render {
 
@@ -35,9 +34,9 @@ void DrawNeedle(cairo_t* cr, cairo_surface_t* picture, const ElementHeader& head
 }
 
 void DrawMovingImage(cairo_t* cr, cairo_surface_t* picture, cairo_surface_t* frame, const MovingImageElement& card,
-                     double x, double y) {
+                     double x, double y, const MovingImageWindow& window) {
   const CardPlacement placement =
-      PlaceCard(card, x, y, cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+      PlaceCard(card, x, y, cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture), window);
   const double left = card.header.position.x;
   const double top = card.header.position.y;
   cairo_save(cr);

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include "framework/elements.h"
+#include "host/render/card_placement.h"
 
 namespace host::render {
 
@@ -21,6 +22,6 @@ void DrawNeedle(cairo_t* cr, cairo_surface_t* picture, const ElementHeader& head
 // picture with its image_pivot, shifted by the x and y values, on the
 // position; both clipped to the window.
 void DrawMovingImage(cairo_t* cr, cairo_surface_t* picture, cairo_surface_t* frame, const MovingImageElement& card,
-                     double x, double y);
+                     double x, double y, const MovingImageWindow& window);
 
 }  // namespace host::render

@@ -10,9 +10,11 @@ namespace host::render {
 
 namespace {
 
-Result<support::Surface> LoadFrame(const PeImage& image, const MovingElement& element) {
-  if (!element.image()) return support::Surface();
-  return LoadOptionalPicture(image, element.header().resource_id + kFrameResourceOffset);
+// The window of a moving image its layout gives, or the picture's own size.
+MovingImageWindow WindowOf(const MovingImageWindows& windows, uint32_t resource_id, cairo_surface_t* picture) {
+  auto found = windows.find(resource_id);
+  if (found != windows.end()) return found->second;
+  return {cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
 }
 
 int Scaled(int size, double scale) { return static_cast<int>(std::ceil(size * scale)); }
@@ -22,16 +24,25 @@ int Scaled(int size, double scale) { return static_cast<int>(std::ceil(size * sc
 GaugeRenderer::GaugeRenderer(GaugeRecords records, support::Surface dial, std::vector<ElementPictures> elements)
     : records_(std::move(records)), dial_(std::move(dial)), elements_(std::move(elements)) {}
 
-Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRecords& records) {
+Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRecords& records,
+                                            const MovingImageWindows& windows) {
   auto dial = LoadPicture(image, records.dial.header.resource_id);
   if (!dial) return dial.error();
   std::vector<ElementPictures> elements;
   for (const MovingElement& element : records.moving) {
-    auto picture = LoadPicture(image, element.header().resource_id);
+    const uint32_t resource_id = element.header().resource_id;
+    auto picture = LoadPicture(image, resource_id);
     if (!picture) return picture.error();
-    auto frame = LoadFrame(image, element);
-    if (!frame) return frame.error();
-    elements.push_back({std::move(*picture), std::move(*frame)});
+    ElementPictures pictures{.picture = std::move(*picture)};
+    if (element.image()) {
+      pictures.window = WindowOf(windows, resource_id, pictures.picture.get());
+      if (pictures.window.frame_resource != 0) {
+        auto frame = LoadOptionalPicture(image, pictures.window.frame_resource);
+        if (!frame) return frame.error();
+        pictures.frame = std::move(*frame);
+      }
+    }
+    elements.push_back(std::move(pictures));
   }
   return GaugeRenderer(records, std::move(*dial), std::move(elements));
 }
@@ -45,7 +56,8 @@ void GaugeRenderer::DrawElement(cairo_t* cr, size_t index, const ElementState& s
   if (element.needle()) {
     DrawNeedle(cr, picture, element.header(), state.angle);
   } else if (const MovingImageElement* card = element.image()) {
-    DrawMovingImage(cr, picture, elements_[index].frame.get(), *card, state.shown_x, state.shown_y);
+    DrawMovingImage(cr, picture, elements_[index].frame.get(), *card, state.shown_x, state.shown_y,
+                    elements_[index].window);
   }
 }
 

@@ -14,13 +14,10 @@
 #include "host/common.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/pe/pe_image.h"
+#include "host/render/card_placement.h"
 #include "support/cairo_handles.h"
 
 namespace host::render {
-
-// A moving image's frame is the bitmap whose id follows the image's by this
-// much; no record names it, and a module may leave it out.
-inline constexpr uint32_t kFrameResourceOffset = 3;
 
 struct RenderOptions {
   double scale = 1.0;
@@ -31,9 +28,11 @@ struct RenderOptions {
 
 class GaugeRenderer {
  public:
-  // Loads the pictures of the dial and of every moving element; an error
-  // names the bitmap that is missing or unreadable.
-  static Result<GaugeRenderer> Create(const PeImage& image, const GaugeRecords& records);
+  // Loads the pictures of the dial, of every moving element and of the
+  // frames the windows name; an error names the bitmap that is missing or
+  // unreadable. A frame the module leaves out is not drawn.
+  static Result<GaugeRenderer> Create(const PeImage& image, const GaugeRecords& records,
+                                      const MovingImageWindows& windows = {});
 
   // The dial's size, the gauge's size at scale 1.
   int width() const;
@@ -46,7 +45,8 @@ class GaugeRenderer {
  private:
   struct ElementPictures {
     support::Surface picture;
-    support::Surface frame;  // a moving image's backdrop; null when there is none
+    MovingImageWindow window;  // a moving image's
+    support::Surface frame;    // a moving image's backdrop; null when there is none
   };
 
   GaugeRenderer(GaugeRecords records, support::Surface dial, std::vector<ElementPictures> elements);

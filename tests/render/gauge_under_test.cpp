@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "gauges/gauge_layouts.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace render_tests {
@@ -34,7 +35,8 @@ std::unique_ptr<GaugeUnderTest> GaugeUnderTest::Load(const std::string& module) 
   auto initialized = gauge->driver_->Initialize();
   EXPECT_TRUE(initialized) << initialized.error().message;
   if (!installed || !initialized) return nullptr;
-  auto renderer = host::render::GaugeRenderer::Create(gauge->image(), gauge->records());
+  auto renderer = host::render::GaugeRenderer::Create(gauge->image(), gauge->records(),
+                                                      gauges::MovingImageWindowsOf(gauge->records().gauge_name));
   EXPECT_TRUE(renderer) << renderer.error().message;
   if (!renderer) return nullptr;
   gauge->renderer_.emplace(std::move(*renderer));

@@ -1,5 +1,6 @@
 #include "tools/gaugehost/gauge_picture.h"
 
+#include "gauges/gauge_layouts.h"
 #include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
 #include "support/atomic_file.h"
@@ -10,7 +11,9 @@ support::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, con
   auto run = host::GaugeRun::Start(module, options.readings);
   if (!run) return run.error();
   if (auto status = options.ticks ? run->Tick(*options.ticks) : run->Settle(); !status) return status.error();
-  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records());
+  const host::GaugeRecords& records = run->driver().records();
+  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), records,
+                                                      gauges::MovingImageWindowsOf(records.gauge_name));
   if (!renderer) return support::Error{module.string() + ": " + renderer.error().message};
   auto picture = renderer->Render(run->driver().states(), {.scale = options.scale});
   if (!picture) return support::Error{module.string() + ": " + picture.error().message};

@@ -24,7 +24,7 @@ constinit auto failures = FailureList({
 });
 
 constinit MovingImageElement card = MovingImage({
-    .resource_id = 0x2000,
+    .resource_id = kCardResource,
     .position = kCardWindowPosition,
     .failures = failures.data(),
     .x = {.token = 83, .callback = ReverseCompassHeading, .min = 0.0, .max = kFullCircle},

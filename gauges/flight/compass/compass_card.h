@@ -18,6 +18,10 @@
 
 #include "framework/abi.h"
 
+// The card's picture, and the frame that the host draws behind the card as
+// the window's backdrop, which no record names.
+inline constexpr uint32_t kCardResource = 0x2000;
+inline constexpr uint32_t kCardFrameResource = 0x2003;
 inline constexpr int32_t kCardWidth = 609;
 inline constexpr int32_t kCardHeight = 34;
 inline constexpr Point kCardWindowPosition = {22, 41};
