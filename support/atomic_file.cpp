@@ -1,49 +1,138 @@
 #include "support/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <system_error>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace support {
 namespace {
 
-support::Error FailedToWrite(const std::filesystem::path& path, const std::string& cause) {
+Error FailedToWrite(const std::filesystem::path& path, const std::string& cause) {
   return {"cannot write " + path.string() + ": " + cause};
 }
 
-// Unique among concurrent writers of the same picture.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
-  return path.string() + ".tmp" + std::to_string(getpid());
+std::string Cause(int error) { return std::strerror(error); }
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// What may stand where the file goes: nothing yet, a file or a link, which
+// the rename replaces.
+std::optional<std::string> WhyNotReplaceable(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  struct stat folder_status;
+  if (stat(folder.c_str(), &folder_status) != 0) {
+    if (errno == ENOENT) return "the folder " + folder.string() + " does not exist";
+    return folder.string() + ": " + Cause(errno);
+  }
+  if (!S_ISDIR(folder_status.st_mode)) return folder.string() + " is not a folder";
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Cause(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return "it is a folder";
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return "it is a device, a FIFO or a socket, not a file";
+  return std::nullopt;
 }
 
-// Empty on success, else the cause.
-std::string WriteAll(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (out.good()) return {};
-  return errno != 0 ? std::strerror(errno) : "write failed";
+// ".gaugehost-" and six random letters: short, so any target name leaves
+// room for it.
+std::string TemporaryName(std::mt19937_64& random) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".gaugehost-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+std::optional<std::string> WriteAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? Cause(errno) : "nothing could be written";
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return std::nullopt;
+}
+
+constexpr int kAttempts = 100;
+
+// Gives the unnamed file at `fd` the name `name` in the folder, a name no
+// other file has.
+std::optional<std::string> LinkUnnamed(int fd, int folder, std::mt19937_64& random, std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = TemporaryName(random);
+    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return std::nullopt;
+    if (errno != EEXIST) return Cause(errno);
+  }
+  return "no free temporary name";
+}
+
+// A temporary file in the folder, open for writing: unnamed where the file
+// system can make one (`name` left empty), else created under a fresh name.
+int OpenTemporary(int folder, std::mt19937_64& random, std::string& name, std::string& cause) {
+  const int unnamed = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    if (unnamed < 0) cause = Cause(errno);
+    return unnamed;
+  }
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = TemporaryName(random);
+    const int fd = openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd < 0) cause = Cause(errno);
+      return fd;
+    }
+  }
+  cause = "no free temporary name";
+  return -1;
 }
 
 }  // namespace
 
-support::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return FailedToWrite(path, error.message());
-  const std::filesystem::path temporary = TemporaryBeside(path);
-  std::string cause = WriteAll(temporary, bytes);
-  if (cause.empty()) {
-    std::filesystem::rename(temporary, path, error);
-    if (!error) return support::Ok();
-    cause = error.message();
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (!path.has_filename()) return FailedToWrite(path, "the name ends in a folder");
+  if (auto why = WhyNotReplaceable(path, folder)) return FailedToWrite(path, *why);
+  Descriptor folder_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) return FailedToWrite(path, folder.string() + ": " + Cause(errno));
+
+  std::mt19937_64 random(std::random_device{}());
+  std::string name, cause;
+  Descriptor file(OpenTemporary(folder_fd.get(), random, name, cause));
+  if (file.get() < 0) return FailedToWrite(path, cause);
+  std::optional<std::string> failure = WriteAll(file.get(), bytes);
+  if (!failure && name.empty()) failure = LinkUnnamed(file.get(), folder_fd.get(), random, name);
+  if (!failure && renameat(folder_fd.get(), name.c_str(), folder_fd.get(), path.filename().c_str()) != 0) {
+    failure = Cause(errno);
   }
-  std::filesystem::remove(temporary, error);
-  return FailedToWrite(path, cause);
+  if (!failure) return Ok();
+  if (!name.empty()) unlinkat(folder_fd.get(), name.c_str(), 0);
+  return FailedToWrite(path, *failure);
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first, second;
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace support

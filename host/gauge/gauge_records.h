@@ -60,6 +60,10 @@ inline constexpr size_t kMaxNameLength = 256;
 // A needle's scale ties at least two values to dial points.
 inline constexpr uint32_t kMinScaleSize = 2;
 
+// The variable tokens the gauge's moving elements read, each once, in order;
+// token 0 is no variable.
+std::vector<uint32_t> VariablesRead(const GaugeRecords& records);
+
 // Reads a zero-terminated text of at most kMaxNameLength bytes.
 Result<std::string> ReadText(const Emulator& emulator, uint32_t address);
 

@@ -35,6 +35,7 @@ class GaugeRun {
   // when they have not after `max_ticks`.
   Status Settle(int max_ticks = kMaxSettleTicks);
 
+  const std::filesystem::path& module() const { return module_; }
   const ModuleHost& host() const { return *host_; }
   const GaugeDriver& driver() const { return driver_; }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "tests/file_bytes.h"
@@ -89,6 +90,27 @@ TEST_F(UnusableInputs, GetOneLineEachAndStatus2WhileTheOthersAreChecked) {
                                          StartsWith("gaugehost check: " + text + ": "),
                                          StartsWith("gaugehost check: " + truncated + ": "),
                                          "gaugehost check: " + unbound + ": the module does not export Linkage"));
+}
+
+}  // namespace
+}  // namespace gauge_tests
+
+namespace gauge_tests {
+namespace {
+
+// The checker lays a module out away from its preferred base, inspect at it;
+// both show the record at the address its file gives.
+TEST(CheckVerb, ShowsAddressesWhereInspectShowsThem) {
+  const std::string module = std::string(GAUGE_BROKEN_MODULES_DIR) + "/scale_both_ways.dll";
+  const ToolRun check = Check({module});
+  const std::regex finding("needle at (0x[0-9a-f]{8}) \\(list entry 0\\): scale values run both ways");
+  std::smatch checked;
+  ASSERT_TRUE(std::regex_search(check.out, checked, finding)) << check.out;
+  std::ostringstream out, err;
+  const std::vector<std::string_view> inspect = {"inspect", module};
+  ASSERT_EQ(gaugehost::RunTool(inspect, out, err), gaugehost::kExitOk) << err.str();
+  EXPECT_THAT(out.str(), ::testing::HasSubstr("needle 0: needle at " + checked[1].str() + "\n"));
+  EXPECT_TRUE(checked[1].str().starts_with("0x1000")) << "the preferred base of the modules is 0x10000000";
 }
 
 }  // namespace

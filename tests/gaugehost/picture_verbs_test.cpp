@@ -19,6 +19,7 @@
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/render/gauge_under_test.h"
+#include "tools/gaugehost/gauge_picture.h"
 
 namespace gaugehost {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(PictureVerbs, ReadsTokensAndReadingsInEveryForm) {
 }
 
 // Light lettering on the panel's grey below the gauges, under the first
-// gauge and under the last.
+// gauge and under the last, which are about as wide as each other.
 TEST_F(PictureVerbs, PanelLaysTheGaugesOutSideBySideWithTheirNames) {
   const ToolRun run = PanelOfTwo({"--set", "83=90"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
@@ -150,8 +151,8 @@ TEST_F(PictureVerbs, PanelLaysTheGaugesOutSideBySideWithTheirNames) {
   for (int y = 302; y < Height(panel); ++y) {
     for (int x = 0; x < Width(panel); ++x) {
       if (render_tests::PixelAt(panel.get(), x, y).green < 160) continue;
-      lettered_left |= x < 302;
-      lettered_right |= x > Width(panel) - 115;
+      lettered_left |= x < Width(panel) / 2;
+      lettered_right |= x > Width(panel) / 2;
     }
   }
   EXPECT_TRUE(lettered_left && lettered_right);
@@ -266,9 +267,85 @@ TEST_F(PictureVerbs, AnExistingOutputStaysUntouchedWhenTheToolFails) {
   fs::create_directories(taken / "inside");
   const ToolRun run = RunGaugehost({"render", Module("engtemp"), "-o", taken.string()});
   EXPECT_EQ(run.status, kExitUnusable);
-  EXPECT_THAT(run.err, MatchesRegex("gaugehost render: [^\n]*taken.png[^\n]*\n"));
+  EXPECT_EQ(run.err, "gaugehost render: cannot write " + taken.string() + ": it is a folder\n");
   EXPECT_TRUE(fs::is_directory(taken / "inside"));
   EXPECT_EQ(Files(), (std::vector<fs::path>{"out.png", "taken.png"}));
+}
+
+// Where the picture may go: a bare name goes into the working folder; a
+// folder that is missing is not made; a name that is not .png, or that is
+// one of the modules, is refused before anything runs; - is standard output.
+TEST_F(PictureVerbs, OutputGoesWhereItIsNamedOrIsRefused) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const ToolRun bare = RunGaugehost({"render", Module("rpm"), "--set", "170=16384", "-o", "rpm.png"});
+  fs::current_path(before);
+  EXPECT_EQ(bare.status, kExitOk) << bare.err;
+  EXPECT_TRUE(ReadPng(folder / "rpm.png"));
+
+  const fs::path copy = folder / "copy.dll";
+  fs::copy_file(Module("engtemp"), copy);
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {(folder / "absent" / "out.png").string(), "cannot write " + (folder / "absent" / "out.png").string() +
+                                                     ": the folder " + (folder / "absent").string() +
+                                                     " does not exist"},
+      {(folder / "out.jpg").string(),
+       "-o '" + (folder / "out.jpg").string() +
+           "': gaugehost writes PNG pictures only: give a name ending in .png, or - for standard output"},
+  };
+  for (const auto& [output, message] : refused) {
+    const ToolRun run = RunGaugehost({"render", Module("engtemp"), "-o", output});
+    EXPECT_EQ(run.status, kExitUnusable);
+    EXPECT_EQ(run.err, "gaugehost render: " + message + "\n");
+  }
+  const ToolRun over_input = RunGaugehost({"panel", Module("rpm"), copy.string(), "-o", copy.string() + ".png"});
+  EXPECT_EQ(over_input.status, kExitOk) << over_input.err;
+  fs::rename(copy.string() + ".png", folder / "picture.png");
+  fs::create_symlink(copy, folder / "module.png");
+  const ToolRun into_input = RunGaugehost({"render", copy.string(), "-o", (folder / "module.png").string()});
+  EXPECT_EQ(into_input.status, kExitUnusable);
+  EXPECT_EQ(into_input.err, "gaugehost render: the output " + (folder / "module.png").string() + " is the module " +
+                                copy.string() + " itself\n");
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(Module("engtemp")));
+  EXPECT_FALSE(fs::exists(folder / "absent"));
+
+  const ToolRun piped = RunGaugehost({"render", Module("engtemp"), "-o", "-"});
+  EXPECT_EQ(piped.status, kExitOk) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("\x89PNG\r\n\x1a\n"));
+}
+
+// A reading no module reads is most likely a mistyped token.
+TEST_F(PictureVerbs, WarnsOfAReadingNoModuleReads) {
+  const ToolRun render =
+      RunGaugehost({"render", Module("rpm"), "--set", "171=16384", "--set", "171=1", "-o", out.string()});
+  EXPECT_EQ(render.status, kExitOk);
+  EXPECT_EQ(render.err, "gaugehost render: warning: no module reads variable 171; " + Module("rpm") + " reads 170\n");
+  const ToolRun panel = RunGaugehost(
+      {"panel", Module("turnslip"), Module("rpm"), "--set", "70=450", "--set", "17=1", "-o", out.string()});
+  EXPECT_EQ(panel.status, kExitOk);
+  EXPECT_EQ(panel.err, "gaugehost panel: warning: no module reads variable 17; the modules read 69, 70, 170\n");
+  EXPECT_THAT(RunGaugehost({"render", "--help"}).out, ::testing::HasSubstr("given twice, the last"));
+}
+
+// As a host lays out a panel: each gauge at its default size in millimetres,
+// at the resolution that shows the largest (the RPM gauge, 89 mm) at its
+// dial's own 302 pixels.
+TEST_F(PictureVerbs, PanelDrawsEachGaugeAtItsDefaultSize) {
+  PictureOptions options{.output = out};
+  std::vector<RunGauge> gauges;
+  for (const std::string name : {"engtemp", "rpm", "compass"}) {
+    auto gauge = StartGauge(Module(name), options);
+    ASSERT_TRUE(gauge) << gauge.error().message;
+    gauges.push_back(std::move(*gauge));
+  }
+  const double pixels_per_mm = 302.0 / 89;
+  for (const double scale : {1.0, 2.0}) {
+    const std::vector<double> scales = PanelScales(gauges, scale);
+    ASSERT_EQ(scales.size(), 3u);
+    EXPECT_DOUBLE_EQ(scales[0], scale * pixels_per_mm * 60 / 302);
+    EXPECT_DOUBLE_EQ(scales[1], scale);
+    EXPECT_DOUBLE_EQ(scales[2], scale * pixels_per_mm * 57 / 115);
+  }
 }
 
 TEST_F(PictureVerbs, HelpDescribesTheOptions) {

@@ -12,6 +12,9 @@ std::vector<uint8_t> EncodePicture(const Picture& picture, const Fonts& fonts) {
 support::Status WriteAllPictures(const std::filesystem::path& root, const Fonts& fonts, std::ostream& log) {
   for (const Picture& picture : AllPictures()) {
     const std::filesystem::path path = root / picture.path;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return support::Error{"cannot make the folder " + path.parent_path().string() + ": " + error.message()};
     if (auto written = support::WriteFileAtomically(path, EncodePicture(picture, fonts)); !written) return written;
     log << "wrote " << path.string() << '\n';
   }

@@ -99,6 +99,8 @@ std::string ToolHelp() {
   }
   text << "\n  --help     show this text; 'gaugehost VERB --help' shows a verb's\n"
           "  --version  show the version\n\n"
+          "Every verb shows a module's addresses at its preferred base, where its file places them,\n"
+          "wherever the module was laid out to run.\n\n"
           "exit status: 0 done, 1 check found faults, 2 bad usage or unusable input\n";
   return text.str();
 }

@@ -1,29 +1,96 @@
 #include "tools/gaugehost/gauge_picture.h"
 
+#include <algorithm>
+#include <set>
+
 #include "gauges/gauge_layouts.h"
-#include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
 #include "support/atomic_file.h"
+#include "support/text.h"
 
 namespace gaugehost {
 
-support::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, const PictureOptions& options) {
+namespace {
+
+support::Error Named(const std::filesystem::path& module, const support::Error& error) {
+  return {module.string() + ": " + error.message};
+}
+
+std::string Tokens(const std::set<uint32_t>& tokens) {
+  std::vector<std::string> texts;
+  for (uint32_t token : tokens) texts.push_back(std::to_string(token));
+  return texts.empty() ? "none" : support::Joined(texts);
+}
+
+}  // namespace
+
+support::Result<support::Surface> RunGauge::Draw(double scale) const {
+  auto picture = renderer.Render(run.driver().states(), {.scale = scale});
+  if (!picture) return Named(run.module(), picture.error());
+  return picture;
+}
+
+support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options) {
   auto run = host::GaugeRun::Start(module, options.readings);
   if (!run) return run.error();
   if (auto status = options.ticks ? run->Tick(*options.ticks) : run->Settle(); !status) return status.error();
   const host::GaugeRecords& records = run->driver().records();
   auto renderer = host::render::GaugeRenderer::Create(run->host().image(), records,
                                                       gauges::MovingImageWindowsOf(records.gauge_name));
-  if (!renderer) return support::Error{module.string() + ": " + renderer.error().message};
-  auto picture = renderer->Render(run->driver().states(), {.scale = options.scale});
-  if (!picture) return support::Error{module.string() + ": " + picture.error().message};
-  return GaugePicture{run->driver().records().gauge_name, std::move(*picture)};
+  if (!renderer) return Named(module, renderer.error());
+  return RunGauge{std::move(*run), std::move(*renderer)};
 }
 
-support::Status WritePng(cairo_surface_t* picture, const std::filesystem::path& path) {
+std::vector<double> PanelScales(std::span<const RunGauge> gauges, double scale) {
+  int32_t largest = 0;
+  for (const RunGauge& gauge : gauges) largest = std::max(largest, gauge.records().header.default_size_mm);
+  double pixels_per_mm = 0;
+  for (const RunGauge& gauge : gauges) {
+    if (largest <= 0 || gauge.records().header.default_size_mm != largest) continue;
+    const double natural = double(gauge.renderer.width()) / largest;
+    pixels_per_mm = pixels_per_mm == 0 ? natural : std::min(pixels_per_mm, natural);
+  }
+  std::vector<double> scales;
+  for (const RunGauge& gauge : gauges) {
+    const int32_t size_mm = gauge.records().header.default_size_mm;
+    scales.push_back(size_mm > 0 ? scale * pixels_per_mm * size_mm / gauge.renderer.width() : scale);
+  }
+  return scales;
+}
+
+void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const RunGauge> gauges,
+                          const PictureOptions& options) {
+  std::set<uint32_t> read;
+  for (const RunGauge& gauge : gauges) {
+    for (uint32_t token : host::VariablesRead(gauge.records())) read.insert(token);
+  }
+  std::set<uint32_t> warned;
+  for (const host::Reading& reading : options.readings) {
+    if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
+    const std::string readers =
+        gauges.size() == 1 ? gauges.front().run.module().string() + " reads" : "the modules read";
+    err << "gaugehost " << verb << ": warning: no module reads variable " << reading.token << "; " << readers << " "
+        << Tokens(read) << "\n";
+  }
+}
+
+support::Status CheckOutputIsNoInput(const PictureOptions& options, std::span<const std::string> modules) {
+  for (const std::string& module : modules) {
+    if (support::SameFile(module, options.output)) {
+      return support::Error{"the output " + options.output.string() + " is the module " + module + " itself"};
+    }
+  }
+  return support::Ok();
+}
+
+support::Status WritePicture(cairo_surface_t* picture, const PictureOptions& options, std::ostream& out) {
   auto png = host::render::EncodePng(picture);
   if (!png) return png.error();
-  return support::WriteFileAtomically(path, *png);
+  if (!WritesToStandardOutput(options)) return support::WriteFileAtomically(options.output, *png);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  out.flush();
+  if (!out) return support::Error{"cannot write the picture to standard output"};
+  return support::Ok();
 }
 
 }  // namespace gaugehost

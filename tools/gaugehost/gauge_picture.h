@@ -1,25 +1,51 @@
-// A gauge drawn the way the picture verbs draw it: the module run with the
+// Gauges drawn the way the picture verbs draw them: each module run with the
 // options' readings for their ticks (or until its needles settle), then
-// drawn at their scale.
+// drawn, and the picture written as PNG.
 #pragma once
 
 #include <filesystem>
+#include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "host/gauge/gauge_run.h"
+#include "host/render/gauge_renderer.h"
 #include "support/cairo_handles.h"
 #include "support/result.h"
 #include "tools/gaugehost/picture_options.h"
 
 namespace gaugehost {
 
-struct GaugePicture {
-  std::string gauge_name;
-  support::Surface picture;
+// A module run as the options ask, ready to be drawn.
+struct RunGauge {
+  host::GaugeRun run;
+  host::render::GaugeRenderer renderer;
+
+  const host::GaugeRecords& records() const { return run.driver().records(); }
+  // The gauge at `scale` times its dial's size.
+  support::Result<support::Surface> Draw(double scale) const;
 };
 
-support::Result<GaugePicture> DrawGauge(const std::filesystem::path& module, const PictureOptions& options);
+// Every error names the module's file.
+support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options);
 
-// Encodes the picture as PNG and replaces `path` with it in one step.
-support::Status WritePng(cairo_surface_t* picture, const std::filesystem::path& path);
+// The scale of each gauge on a panel, as a host lays one out: every gauge at
+// its header's default size in millimetres, all at one resolution, the one
+// that shows the largest gauge at its dial's own size; times `scale`. A
+// gauge without a default size keeps its dial's size.
+std::vector<double> PanelScales(std::span<const RunGauge> gauges, double scale);
+
+// Warns on `err`, for each reading the options set that no gauge reads,
+// naming the variables the gauges do read.
+void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const RunGauge> gauges,
+                          const PictureOptions& options);
+
+// Refuses an output that is one of the input modules.
+support::Status CheckOutputIsNoInput(const PictureOptions& options, std::span<const std::string> modules);
+
+// Encodes the picture as PNG and replaces the output with it in one step,
+// or writes it to `out` when the output is "-".
+support::Status WritePicture(cairo_surface_t* picture, const PictureOptions& options, std::ostream& out);
 
 }  // namespace gaugehost

@@ -11,22 +11,33 @@ namespace gaugehost {
 
 namespace {
 
-int RunPanel(const Invocation& invocation, std::ostream&, std::ostream& err) {
+int RunPanel(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   auto options = ReadPictureOptions(invocation);
   if (!options) return ReportUnusable(err, "panel", options.error());
+  if (auto status = CheckOutputIsNoInput(*options, invocation.positionals); !status) {
+    return ReportUnusable(err, "panel", status.error());
+  }
   auto fonts = support::Fonts::Load(support::kDefaultFontDirectory);
   if (!fonts) return ReportUnusable(err, "panel", fonts.error());
-  std::vector<GaugePicture> gauges;
+  std::vector<RunGauge> gauges;
   for (const std::string& module : invocation.positionals) {
-    auto gauge = DrawGauge(module, *options);
+    auto gauge = StartGauge(module, *options);
     if (!gauge) return ReportUnusable(err, "panel", gauge.error());
     gauges.push_back(std::move(*gauge));
   }
+  WarnOfUnreadReadings(err, "panel", gauges, *options);
+  const std::vector<double> scales = PanelScales(gauges, options->scale);
+  std::vector<support::Surface> pictures;
   std::vector<host::render::PanelGauge> placed;
-  for (const GaugePicture& gauge : gauges) placed.push_back({gauge.gauge_name, gauge.picture.get()});
+  for (size_t i = 0; i < gauges.size(); ++i) {
+    auto picture = gauges[i].Draw(scales[i]);
+    if (!picture) return ReportUnusable(err, "panel", picture.error());
+    pictures.push_back(std::move(*picture));
+    placed.push_back({gauges[i].records().gauge_name, pictures.back().get()});
+  }
   auto panel = host::render::ComposePanel(placed, options->scale, *fonts);
   if (!panel) return ReportUnusable(err, "panel", panel.error());
-  if (auto written = WritePng(panel->get(), options->output); !written) {
+  if (auto written = WritePicture(panel->get(), *options, out); !written) {
     return ReportUnusable(err, "panel", written.error());
   }
   return kExitOk;
@@ -42,7 +53,9 @@ Verb PanelVerb() {
       .description =
           "Runs each module as 'gaugehost render' does, with the same variable readings, until\n"
           "its needles have settled, and lays the gauges out left to right in the order given,\n"
-          "each with its gauge name lettered under it.",
+          "each with its gauge name lettered under it. As a host lays out a panel, each gauge is\n"
+          "drawn at its header's default size in millimetres, all at one resolution: the one that\n"
+          "shows the largest gauge at its dial bitmap's own size, times --scale.",
       .options = {kSetOption, kScaleOption, kOutputOption},
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,

@@ -79,6 +79,13 @@ support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation)
   }
   options.output = invocation.Value(kOutputOption.name);
   if (options.output.empty()) return support::Error{"no output file given (-o OUT.png)"};
+  std::string extension = options.output.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (!WritesToStandardOutput(options) && extension != ".png") {
+    return Bad(kOutputOption.short_name, options.output.string(),
+               "gaugehost writes PNG pictures only: give a name ending in .png, or - for standard output");
+  }
   return options;
 }
 

@@ -22,7 +22,9 @@ inline constexpr OptionSpec kSetOption = {
     .name = "--set",
     .value_name = "TOKEN=NUMBER",
     .repeatable = true,
-    .help = "the reading of variable TOKEN (decimal or 0x), e.g. 181=300; others read 0"};
+    .help =
+        "the reading of variable TOKEN (decimal or 0x), e.g. 181=300; others read 0; of a token given twice, the "
+        "last"};
 inline constexpr OptionSpec kTicksOption = {
     .name = "--ticks",
     .value_name = "N",
@@ -30,7 +32,10 @@ inline constexpr OptionSpec kTicksOption = {
 inline constexpr OptionSpec kScaleOption = {
     .name = "--scale", .value_name = "F", .help = "draw at F times the gauges' size, 0.1 to 4 (default 1)"};
 inline constexpr OptionSpec kOutputOption = {
-    .name = "--output", .short_name = "-o", .value_name = "OUT.png", .help = "the PNG file to write (required)"};
+    .name = "--output",
+    .short_name = "-o",
+    .value_name = "OUT.png",
+    .help = "the PNG file to write, in an existing folder, or - for standard output (required)"};
 
 struct PictureOptions {
   std::vector<host::Reading> readings;
@@ -42,6 +47,8 @@ struct PictureOptions {
 // "TOKEN=NUMBER": the token a decimal or 0x integer of 32 bits, the number
 // anything strtod reads whole, NaN and infinities included.
 support::Result<host::Reading> ParseReading(std::string_view text);
+
+inline bool WritesToStandardOutput(const PictureOptions& options) { return options.output == "-"; }
 
 // The error names the option and the value at fault.
 support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation);

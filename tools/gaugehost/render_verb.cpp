@@ -6,12 +6,18 @@ namespace gaugehost {
 
 namespace {
 
-int RunRender(const Invocation& invocation, std::ostream&, std::ostream& err) {
+int RunRender(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   auto options = ReadPictureOptions(invocation);
   if (!options) return ReportUnusable(err, "render", options.error());
-  auto gauge = DrawGauge(invocation.positionals.front(), *options);
+  if (auto status = CheckOutputIsNoInput(*options, invocation.positionals); !status) {
+    return ReportUnusable(err, "render", status.error());
+  }
+  auto gauge = StartGauge(invocation.positionals.front(), *options);
   if (!gauge) return ReportUnusable(err, "render", gauge.error());
-  if (auto written = WritePng(gauge->picture.get(), options->output); !written) {
+  WarnOfUnreadReadings(err, "render", {&*gauge, 1}, *options);
+  auto picture = gauge->Draw(options->scale);
+  if (!picture) return ReportUnusable(err, "render", picture.error());
+  if (auto written = WritePicture(picture->get(), *options, out); !written) {
     return ReportUnusable(err, "render", written.error());
   }
   return kExitOk;
@@ -28,7 +34,7 @@ Verb RenderVerb() {
           "Loads the module, sets the host's variable readings, runs install and initialize, then\n"
           "update and draw ticks, and draws the gauge: the dial, each needle turned to the angle\n"
           "the host has reached, the compass card behind its window. Pure black is transparent\n"
-          "in every picture.",
+          "in every picture. A reading of a variable the module does not read is warned of.",
       .options = {kSetOption, kTicksOption, kScaleOption, kOutputOption},
       .min_positionals = 1,
       .max_positionals = 1,
