@@ -83,22 +83,15 @@ uint32_t ReadRegister(uc_engine* uc, int id) {
 void WriteRegister(uc_engine* uc, int id, uint64_t value) { uc_reg_write(uc, id, &value); }
 
 const char* AccessName(int type) {
-  switch (type) {
-    case UC_MEM_READ_UNMAPPED:
-      return "read from unmapped memory";
-    case UC_MEM_WRITE_UNMAPPED:
-      return "write to unmapped memory";
-    case UC_MEM_FETCH_UNMAPPED:
-      return "jump to unmapped memory";
-    case UC_MEM_READ_PROT:
-      return "read from protected memory";
-    case UC_MEM_WRITE_PROT:
-      return "write to read-only memory";
-    case UC_MEM_FETCH_PROT:
-      return "jump to non-executable memory";
-    default:
-      return "invalid memory access";
+  static constexpr std::pair<int, const char*> kAccesses[] = {
+      {UC_MEM_READ_UNMAPPED, "read from unmapped memory"}, {UC_MEM_WRITE_UNMAPPED, "write to unmapped memory"},
+      {UC_MEM_FETCH_UNMAPPED, "jump to unmapped memory"},  {UC_MEM_READ_PROT, "read from protected memory"},
+      {UC_MEM_WRITE_PROT, "write to read-only memory"},    {UC_MEM_FETCH_PROT, "jump to non-executable memory"},
+  };
+  for (const auto& [access, name] : kAccesses) {
+    if (access == type) return name;
   }
+  return "invalid memory access";
 }
 
 }  // namespace

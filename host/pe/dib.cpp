@@ -105,13 +105,17 @@ Result<Dib> ParseDib(std::span<const uint8_t> data) {
   return dib;
 }
 
+std::span<const uint8_t> Dib::Row(uint32_t y) const {
+  const uint64_t row = bottom_up() ? height_ - 1 - y : y;
+  return std::span<const uint8_t>(pixels_).subspan(row * stride_, width());
+}
+
 Result<uint8_t> Dib::IndexAt(uint32_t x, uint32_t y) const {
   if (x >= width() || y >= height_) {
     return Error{"pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the " +
                  std::to_string(width()) + " by " + std::to_string(height_) + " picture"};
   }
-  const uint64_t row = bottom_up() ? height_ - 1 - y : y;
-  return pixels_[row * stride_ + x];
+  return Row(y)[x];
 }
 
 Result<Rgb> Dib::ColourAt(uint32_t x, uint32_t y) const {

@@ -48,6 +48,10 @@ class Dib {
   // The colour table: colours_used entries, or 256 when colours_used is 0.
   const std::vector<PaletteEntry>& palette() const { return palette_; }
 
+  // The colour-table indices of picture row y (counted from the top), one a
+  // pixel; y must lie inside the picture.
+  std::span<const uint8_t> Row(uint32_t y) const;
+
   // The colour-table index of the pixel at (x, y), picture coordinates from
   // the top-left. A point outside the picture is an error.
   Result<uint8_t> IndexAt(uint32_t x, uint32_t y) const;

@@ -1,6 +1,8 @@
 #include "host/render/picture.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "host/common.h"
 #include "host/pe/pe_format.h"
@@ -25,6 +27,13 @@ bool HasBitmap(const PeImage& image, uint32_t resource_id) {
 }  // namespace
 
 Result<support::Surface> PictureFromDib(const Dib& dib) {
+  // Every index's pixel, looked up once; an index past the colour table has none.
+  std::array<std::optional<uint32_t>, 256> pixels;
+  for (size_t i = 0; i < dib.palette().size(); ++i) {
+    const PaletteEntry& entry = dib.palette()[i];
+    const Rgb colour{entry.red, entry.green, entry.blue};
+    pixels[i] = colour == support::kPureBlack ? kTransparentPixel : OpaquePixel(colour);
+  }
   auto surface = support::CreateImageSurface(static_cast<int>(dib.width()), static_cast<int>(dib.height()));
   if (!surface) return surface.error();
   cairo_surface_flush(surface->get());
@@ -32,10 +41,11 @@ Result<support::Surface> PictureFromDib(const Dib& dib) {
   const int stride = cairo_image_surface_get_stride(surface->get());
   for (uint32_t y = 0; y < dib.height(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-    for (uint32_t x = 0; x < dib.width(); ++x) {
-      auto colour = dib.ColourAt(x, y);
-      if (!colour) return colour.error();
-      row[x] = *colour == Rgb{0, 0, 0} ? kTransparentPixel : OpaquePixel(*colour);
+    const std::span<const uint8_t> indices = dib.Row(y);
+    for (uint32_t x = 0; x < indices.size(); ++x) {
+      const std::optional<uint32_t>& pixel = pixels[indices[x]];
+      if (!pixel) return dib.ColourAt(x, y).error();
+      row[x] = *pixel;
     }
   }
   cairo_surface_mark_dirty(surface->get());
