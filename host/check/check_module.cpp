@@ -38,8 +38,14 @@ class WalkFindings : public RecordSink {
 }  // namespace
 
 Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path) {
+  auto file = ReadModuleFile(path);
+  if (!file) return file.error();
+  return CheckModule(*file);
+}
+
+Result<std::vector<Finding>> CheckModule(const ModuleFile& file) {
   Findings findings;
-  auto module = ModuleUnderCheck::Load(path, findings);
+  auto module = ModuleUnderCheck::Load(file, findings);
   if (!module) return module.error();
   WalkFindings walk_findings(findings);
   CheckContext context{.module = *module, .walk = WalkRecords(module->records(), walk_findings)};

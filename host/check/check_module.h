@@ -2,7 +2,7 @@
 // the contracts of its routines, as the host relies on them.
 //
 //   auto findings = host::CheckModule("dist/engtemp.dll");
-//   if (!findings) report_unusable(findings.error().message);  // "dist/engtemp.dll: cannot open the file"
+//   if (!findings) report_unusable(findings.error().message);  // "dist/engtemp.dll: no such file"
 //   for (const host::Finding& finding : *findings) print(finding.family, finding.text);
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include "host/check/finding.h"
 #include "host/common.h"
+#include "host/module/module_host.h"
 
 namespace host {
 
@@ -18,6 +19,7 @@ namespace host {
 // error means the file cannot be checked at all (missing, unreadable, not a
 // 32-bit PE library, without the Linkage or ImportTable export); its message
 // begins with the path.
+Result<std::vector<Finding>> CheckModule(const ModuleFile& file);
 Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path);
 
 }  // namespace host

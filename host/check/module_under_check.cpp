@@ -4,32 +4,21 @@
 
 namespace host {
 
-namespace {
-
-// LoadFile's messages begin with the path; a finding about the file does not
-// need it twice.
-std::string WithoutPath(const std::string& message, const std::filesystem::path& path) {
-  const std::string prefix = path.string() + ": ";
-  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
-}
-
-}  // namespace
-
-Result<ModuleUnderCheck> ModuleUnderCheck::Load(const std::filesystem::path& path, Findings& findings) {
-  auto host = ModuleHost::LoadFile(path, {.base = kCheckBase, .bind = false});
+Result<ModuleUnderCheck> ModuleUnderCheck::Load(const ModuleFile& file, Findings& findings) {
+  auto host = ModuleHost::Load(file.bytes, {.base = kCheckBase, .bind = false});
   if (!host) {
-    auto at_preferred_base = ModuleHost::LoadFile(path, {.bind = false});
+    auto at_preferred_base = ModuleHost::Load(file, {.bind = false});
     if (!at_preferred_base) return at_preferred_base.error();
     findings.Add(rule::kImage, "image",
-                 "cannot be laid out at " + HexWord(kCheckBase) + ", as a host may need to (" +
-                     WithoutPath(host.error().message, path) + "); checked at its preferred base");
-    return ModuleUnderCheck(path, std::move(*at_preferred_base));
+                 "cannot be laid out at " + HexWord(kCheckBase) + ", as a host may need to (" + host.error().message +
+                     "); checked at its preferred base");
+    return ModuleUnderCheck(file, std::move(*at_preferred_base));
   }
-  return ModuleUnderCheck(path, std::move(*host));
+  return ModuleUnderCheck(file, std::move(*host));
 }
 
 Result<std::unique_ptr<ModuleHost>> ModuleUnderCheck::FreshHost(bool bind) const {
-  auto host = ModuleHost::LoadFile(path_, {.base = base(), .bind = bind});
+  auto host = ModuleHost::Load(file_, {.base = base(), .bind = bind});
   if (!host) return host.error();
   if (auto watched = (*host)->emulator().WatchWrites((*host)->base(), (*host)->image_end()); !watched) {
     return watched.error();

@@ -25,9 +25,8 @@ class ModuleUnderCheck {
   // An error means the file is unusable: missing, unreadable, not a 32-bit
   // PE library, or without the two exports. A module that loads only at its
   // preferred base is checked there, with a finding.
-  static Result<ModuleUnderCheck> Load(const std::filesystem::path& path, Findings& findings);
+  static Result<ModuleUnderCheck> Load(const ModuleFile& file, Findings& findings);
 
-  const std::filesystem::path& path() const { return path_; }
   uint32_t base() const { return records_->base(); }
   uint32_t end() const { return records_->image_end(); }
   const PeImage& image() const { return records_->image(); }
@@ -54,10 +53,10 @@ class ModuleUnderCheck {
   std::optional<std::string> WhyNotWritable(uint32_t address, uint32_t size) const;
 
  private:
-  ModuleUnderCheck(std::filesystem::path path, std::unique_ptr<ModuleHost> records)
-      : path_(std::move(path)), records_(std::move(records)) {}
+  ModuleUnderCheck(const ModuleFile& file, std::unique_ptr<ModuleHost> records)
+      : file_(file), records_(std::move(records)) {}
 
-  std::filesystem::path path_;
+  const ModuleFile& file_;
   std::unique_ptr<ModuleHost> records_;
 };
 

@@ -5,18 +5,24 @@
 namespace host {
 
 Result<GaugeRun> GaugeRun::Start(const std::filesystem::path& module, std::span<const Reading> readings) {
-  auto host = ModuleHost::LoadFile(module, {});
+  auto file = ReadModuleFile(module);
+  if (!file) return file.error();
+  return Start(*file, readings);
+}
+
+Result<GaugeRun> GaugeRun::Start(const ModuleFile& module, std::span<const Reading> readings) {
+  auto host = ModuleHost::Load(module);
   if (!host) return host.error();
   auto driver = GaugeDriver::Create(**host);
-  if (!driver) return Error{module.string() + ": " + driver.error().message};
+  if (!driver) return Error{module.name + ": " + driver.error().message};
   for (const Reading& reading : readings) driver->SetReading(reading.token, reading.value);
-  GaugeRun run(module, std::move(*host), std::move(*driver));
+  GaugeRun run(module.name, std::move(*host), std::move(*driver));
   if (auto installed = run.driver_.Install(); !installed) return run.Named(installed.error());
   if (auto initialized = run.driver_.Initialize(); !initialized) return run.Named(initialized.error());
   return run;
 }
 
-Error GaugeRun::Named(const Error& error) const { return Error{module_.string() + ": " + error.message}; }
+Error GaugeRun::Named(const Error& error) const { return Error{module_ + ": " + error.message}; }
 
 Status GaugeRun::Tick(int count) {
   for (int i = 0; i < count; ++i) {

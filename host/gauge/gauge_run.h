@@ -28,6 +28,7 @@ class GaugeRun {
  public:
   // Loads the module and runs install and initialize. Every error names the
   // module's file.
+  static Result<GaugeRun> Start(const ModuleFile& module, std::span<const Reading> readings);
   static Result<GaugeRun> Start(const std::filesystem::path& module, std::span<const Reading> readings);
 
   Status Tick(int count = 1);
@@ -35,16 +36,17 @@ class GaugeRun {
   // when they have not after `max_ticks`.
   Status Settle(int max_ticks = kMaxSettleTicks);
 
-  const std::filesystem::path& module() const { return module_; }
+  // How messages name the module: its file's path.
+  const std::string& module() const { return module_; }
   const ModuleHost& host() const { return *host_; }
   const GaugeDriver& driver() const { return driver_; }
 
  private:
-  GaugeRun(std::filesystem::path module, std::unique_ptr<ModuleHost> host, GaugeDriver driver)
+  GaugeRun(std::string module, std::unique_ptr<ModuleHost> host, GaugeDriver driver)
       : module_(std::move(module)), host_(std::move(host)), driver_(std::move(driver)) {}
   Error Named(const Error& error) const;
 
-  std::filesystem::path module_;
+  std::string module_;
   std::unique_ptr<ModuleHost> host_;
   GaugeDriver driver_;  // drives *host_
 };

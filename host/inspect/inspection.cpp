@@ -141,10 +141,16 @@ const ResourceFacts* FindVersionBlock(const Inspection& inspection) {
 }
 
 Result<Inspection> InspectModule(const std::filesystem::path& path) {
-  auto module = ModuleHost::LoadFile(path);
+  auto file = ReadModuleFile(path);
+  if (!file) return file.error();
+  return InspectModule(*file);
+}
+
+Result<Inspection> InspectModule(const ModuleFile& file) {
+  auto module = ModuleHost::Load(file);
   if (!module) return module.error();
 
-  Inspection inspection{.path = path.string(), .base = (*module)->base()};
+  Inspection inspection{.path = file.name, .base = (*module)->base()};
   for (const Resource& resource : (*module)->image().resources()) {
     inspection.resources.push_back(DescribeResource((*module)->image(), resource));
   }

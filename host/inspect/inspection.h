@@ -11,6 +11,7 @@
 
 #include "host/common.h"
 #include "host/gauge/gauge_records.h"
+#include "host/module/module_host.h"
 #include "host/panel/mouse_areas.h"
 #include "host/pe/resources.h"
 #include "host/pe/version_info.h"
@@ -69,6 +70,7 @@ struct Inspection {
 // and runs GaugeInstall once to learn its mouse areas. A file that cannot be
 // loaded is an error starting with the path; records or mouse areas that
 // cannot be read leave `problem` set.
+Result<Inspection> InspectModule(const ModuleFile& file);
 Result<Inspection> InspectModule(const std::filesystem::path& path);
 
 // How the report names elements: "dial", and the moving elements by kind and

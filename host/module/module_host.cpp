@@ -1,10 +1,8 @@
 #include "host/module/module_host.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "framework/linkage.h"
 #include "host/common.h"
+#include "support/file_read.h"
 
 namespace host {
 
@@ -15,39 +13,27 @@ constexpr uint32_t kPageSize = 0x1000;
 uint32_t PageDown(uint32_t value) { return value & ~(kPageSize - 1); }
 uint64_t PageUp(uint64_t value) { return (value + kPageSize - 1) & ~uint64_t{kPageSize - 1}; }
 
-// Refuses, before reading, what is not a file of a module's size: a path to a
-// device, a pipe or a folder would otherwise be read without end or give an
-// odd message.
-Status CheckModuleFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return Error{path.string() + ": no such file"};
-  if (error) return Error{path.string() + ": " + error.message()};
-  if (std::filesystem::is_directory(status)) return Error{path.string() + ": a folder, not a module file"};
-  if (!std::filesystem::is_regular_file(status)) return Error{path.string() + ": not a regular file"};
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{path.string() + ": " + error.message()};
-  if (size > kMaxModuleFileSize) {
-    return Error{path.string() + ": " + std::to_string(size) + " bytes, more than the " +
-                 std::to_string(kMaxModuleFileSize) + " a module may have"};
-  }
-  return Ok();
-}
-
 }  // namespace
 
 ModuleHost::ModuleHost(PeImage image, uint32_t base, std::unique_ptr<Emulator> emulator)
     : image_(std::move(image)), base_(base), emulator_(std::move(emulator)) {}
 
-Result<std::unique_ptr<ModuleHost>> ModuleHost::LoadFile(const std::filesystem::path& path, LoadOptions options) {
-  if (auto checked = CheckModuleFile(path); !checked) return checked.error();
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return Error{path.string() + ": cannot open the file"};
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) return Error{path.string() + ": cannot read the file"};
-  auto host = Load(bytes, options);
-  if (!host) return Error{path.string() + ": " + host.error().message};
+Result<ModuleFile> ReadModuleFile(const std::filesystem::path& path) {
+  auto bytes = support::ReadRegularFile(path, kMaxModuleFileSize);
+  if (!bytes) return bytes.error();
+  return ModuleFile{path.string(), std::move(*bytes)};
+}
+
+Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(const ModuleFile& file, LoadOptions options) {
+  auto host = Load(file.bytes, options);
+  if (!host) return Error{file.name + ": " + host.error().message};
   return host;
+}
+
+Result<std::unique_ptr<ModuleHost>> ModuleHost::LoadFile(const std::filesystem::path& path, LoadOptions options) {
+  auto file = ReadModuleFile(path);
+  if (!file) return file.error();
+  return Load(*file, options);
 }
 
 Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(std::span<const uint8_t> file, LoadOptions options) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/common.h"
 #include "host/emu/emulator.h"
@@ -31,11 +32,21 @@ struct LoadOptions {
 // host read.
 inline constexpr uintmax_t kMaxModuleFileSize = 64u << 20;
 
+// A module file as read: how messages name it (its path), and its bytes.
+struct ModuleFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// A file that cannot be read, or is not a regular file of at most
+// kMaxModuleFileSize bytes, is an error naming the path.
+Result<ModuleFile> ReadModuleFile(const std::filesystem::path& path);
+
 class ModuleHost {
  public:
   static Result<std::unique_ptr<ModuleHost>> Load(std::span<const uint8_t> file, LoadOptions options = {});
-  // A file that cannot be read, or is not a regular file of at most
-  // kMaxModuleFileSize bytes, is an error naming the path.
+  // Errors begin with the file's name.
+  static Result<std::unique_ptr<ModuleHost>> Load(const ModuleFile& file, LoadOptions options = {});
   static Result<std::unique_ptr<ModuleHost>> LoadFile(const std::filesystem::path& path, LoadOptions options = {});
 
   const PeImage& image() const { return image_; }

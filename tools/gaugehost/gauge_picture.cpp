@@ -67,8 +67,7 @@ void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<co
   std::set<uint32_t> warned;
   for (const host::Reading& reading : options.readings) {
     if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
-    const std::string readers =
-        gauges.size() == 1 ? gauges.front().run.module().string() + " reads" : "the modules read";
+    const std::string readers = gauges.size() == 1 ? gauges.front().run.module() + " reads" : "the modules read";
     err << "gaugehost " << verb << ": warning: no module reads variable " << reading.token << "; " << readers << " "
         << Tokens(read) << "\n";
   }
