@@ -28,7 +28,7 @@ enum class X87Operation { subtract, divide };
 template <X87Operation operation>
 GAUGE_ALWAYS_INLINE double RoundedOnce(double a, double b) {
   uint16_t caller;
-  __asm fnstcw caller
+  __asm { fnstcw caller }
   const uint16_t nearest_double = DoublePrecisionToNearest(caller);
   double result;
   if constexpr (operation == X87Operation::divide) {
@@ -72,6 +72,4 @@ GAUGE_ALWAYS_INLINE double RoundedOnce(double a, double b) {
 
 // a / b and a - b, each rounded once to a 64-bit float.
 GAUGE_ALWAYS_INLINE double RoundedQuotient(double a, double b) { return RoundedOnce<X87Operation::divide>(a, b); }
-GAUGE_ALWAYS_INLINE double RoundedDifference(double a, double b) {
-  return RoundedOnce<X87Operation::subtract>(a, b);
-}
+GAUGE_ALWAYS_INLINE double RoundedDifference(double a, double b) { return RoundedOnce<X87Operation::subtract>(a, b); }

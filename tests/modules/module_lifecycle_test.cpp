@@ -31,7 +31,7 @@ using S = PanelService;
 class ModuleLifecycle : public ::testing::TestWithParam<GaugeExpectation> {
  protected:
   void SetUp() override {
-    auto gauge = LoadGauge(GetParam().module);
+    auto gauge = LoadGauge(GetParam().module, GetParam().build);
     ASSERT_TRUE(gauge.driver);
     module_ = std::move(gauge.module);
     driver_ = std::move(gauge.driver);
@@ -124,7 +124,7 @@ TEST_P(ModuleLifecycle, LibraryEntryAnswersEveryNotificationWithSuccessAndTouche
 }
 
 TEST_P(ModuleLifecycle, ModuleRoutinesDoNothingEvenBeforeTheHostFillsTheImportTable) {
-  auto unbound = LoadModule(GetParam().module, {.base = kTestBase, .bind = false});
+  auto unbound = LoadModule(GetParam().module, {.base = kTestBase, .bind = false}, GetParam().build);
   ASSERT_TRUE(unbound);
   auto records = unbound->ReadRecords();
   ASSERT_TRUE(records);
@@ -140,7 +140,7 @@ TEST_P(ModuleLifecycle, ModuleRoutinesDoNothingEvenBeforeTheHostFillsTheImportTa
   EXPECT_THAT(unbound->services().calls(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModules, ModuleLifecycle, ::testing::ValuesIn(AllGauges()), ModuleName);
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleLifecycle, ::testing::ValuesIn(ForEveryBuild(AllGauges())), ModuleName);
 
 }  // namespace
 }  // namespace gauge_tests
