@@ -21,7 +21,7 @@ endif()
 
 # The resource compiler does not report the pictures a script embeds, so
 # every resource script depends on every picture.
-file(GLOB_RECURSE GAUGE_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gauges/*.bmp)
+file(GLOB_RECURSE GAUGE_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gauges/*.bmp ${CMAKE_SOURCE_DIR}/examples/*.bmp)
 
 function(add_gauge_module name folder)
   set(output_dir ${GAUGE_DIST_DIR})
