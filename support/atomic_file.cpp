@@ -33,7 +33,8 @@ std::string WriteAll(const std::filesystem::path& path, std::span<const uint8_t>
 
 host::Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
+  // A bare file name goes to the current folder, which is there.
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
   if (error) return FailedToWrite(path, error.message());
   const std::filesystem::path temporary = TemporaryBeside(path);
   std::string cause = WriteAll(temporary, bytes);
