@@ -10,10 +10,10 @@ inline constexpr double kSuctionDialDegreesPerInch = 24.0;
 inline constexpr int kSuctionDialLastInch = 10;
 
 inline constexpr ScaleMark kSuctionScale[] = {
-    {.point = {73, 196}, .value = 0.0},
-    {.point = {65, 123}, .value = 2.0},
-    {.point = {114, 69}, .value = 4.0},
-    {.point = {188, 69}, .value = 6.0},
-    {.point = {237, 123}, .value = 8.0},
-    {.point = {229, 196}, .value = 10.0},
+    {.point = {73, 196}, .value = 0.0},    // -120 degrees
+    {.point = {65, 123}, .value = 2.0},    // -72
+    {.point = {114, 69}, .value = 4.0},    // -24
+    {.point = {188, 69}, .value = 6.0},    // 24
+    {.point = {237, 123}, .value = 8.0},   // 72
+    {.point = {229, 196}, .value = 10.0},  // 120
 };
