@@ -8,16 +8,25 @@
 // 32-bit word; the layout assertions hold in both builds.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+// Only the compiler's own freestanding headers: the modules build without a
+// C or C++ standard library, with any compiler a designer may have.
+#include <stddef.h>
+#include <stdint.h>
 
-#if defined(_WIN32) && defined(__i386__)
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
 #define GAUGE_MODULE_BUILD 1
 // Every routine that the host calls or that calls the host removes its own
 // arguments.
 #define GAUGE_CALL __stdcall
 template <class T>
 using Address = T*;
+// For the few helpers that the callbacks share, whichever compiler builds
+// them: a call would be the longest part of a callback's path.
+#if defined(_MSC_VER)
+#define GAUGE_ALWAYS_INLINE __forceinline
+#else
+#define GAUGE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#endif
 #else
 #define GAUGE_MODULE_BUILD 0
 #define GAUGE_CALL

@@ -29,4 +29,11 @@ constinit ModuleImports ImportTable = {
 // set up, as every record is initialised in the image itself.
 int GAUGE_CALL LibraryEntry(void* /*module*/, uint32_t /*reason*/, void* /*reserved*/) { return 1; }
 
+#if defined(_MSC_VER)
+// Compilers of the Windows conventions mark every object that uses floating
+// point with a reference to this symbol, which a C runtime would define.
+// Nothing reads it.
+int _fltused = 0;
+#endif
+
 }  // extern "C"

@@ -3,12 +3,10 @@
 // states only what is particular to its gauge.
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 #include "framework/failures_mouse.h"
 #include "framework/limiting.h"
 #include "framework/linkage.h"
+#include "framework/record_array.h"
 #include "framework/scale_marks.h"
 #include "framework/x87_rounding.h"
 
@@ -52,15 +50,15 @@ constexpr GaugeHeader Header(const char* gauge_name, int32_t default_size_mm) {
 
 // The moving elements of a gauge, in the order the host walks them, then null.
 template <class... Elements>
-constexpr std::array<Address<ElementHeader>, sizeof...(Elements) + 1> MovingElements(Elements&... elements) {
+constexpr RecordArray<Address<ElementHeader>, sizeof...(Elements) + 1> MovingElements(Elements&... elements) {
   return {&elements.header..., nullptr};
 }
 
 // A failure list: the bindings, then the end entry.
-template <std::size_t N>
-constexpr std::array<FailureBinding, N + 1> FailureList(const FailureBinding (&bindings)[N]) {
-  std::array<FailureBinding, N + 1> list{};
-  for (std::size_t i = 0; i < N; ++i) list[i] = bindings[i];
+template <size_t N>
+constexpr RecordArray<FailureBinding, N + 1> FailureList(const FailureBinding (&bindings)[N]) {
+  RecordArray<FailureBinding, N + 1> list{};
+  for (size_t i = 0; i < N; ++i) list[i] = bindings[i];
   return list;
 }
 
@@ -86,8 +84,8 @@ constexpr StaticImageElement Dial(const DialSpec& dial) {
 struct ScaleTableRef {
   Address<ScalePoint> first;
   uint32_t size;
-  template <std::size_t N>
-  constexpr ScaleTableRef(std::array<ScalePoint, N>& table) : first(table.data()), size(N) {}
+  template <size_t N>
+  constexpr ScaleTableRef(RecordArray<ScalePoint, N>& table) : first(table.data()), size(N) {}
 };
 
 struct NeedleSpec {

@@ -1,8 +1,6 @@
 // The pattern that every limiting value callback follows.
 #pragma once
 
-#include <cstddef>
-
 #include "framework/elements.h"
 #include "framework/scale_marks.h"
 
@@ -11,7 +9,7 @@
 // is stored only when it limits, so a value inside the range (minus zero
 // included) comes back bit for bit. Once a limit is stored the value stands
 // at that limit, so the limit itself is the result.
-[[gnu::always_inline]] inline double LimitValue(HostVariable* variable, double lo, double hi) {
+GAUGE_ALWAYS_INLINE double LimitValue(HostVariable* variable, double lo, double hi) {
   const double value = variable->value;
   if (value > hi) {
     variable->value = hi;
@@ -25,7 +23,7 @@
 }
 
 // A needle's limits are the first and last values of its scale.
-template <std::size_t N>
-[[gnu::always_inline]] inline double LimitToScale(HostVariable* variable, const ScaleMark (&marks)[N]) {
+template <size_t N>
+GAUGE_ALWAYS_INLINE double LimitToScale(HostVariable* variable, const ScaleMark (&marks)[N]) {
   return LimitValue(variable, marks[0].value, marks[N - 1].value);
 }

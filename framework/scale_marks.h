@@ -3,20 +3,18 @@
 // same constants, so a tick always lies where its scale point lies.
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 #include "framework/elements.h"
+#include "framework/record_array.h"
 
 struct ScaleMark {
   Point point;  // dial pixel of the mark
   double value;
 };
 
-template <std::size_t N>
-constexpr std::array<ScalePoint, N> ScaleTable(const ScaleMark (&marks)[N]) {
-  std::array<ScalePoint, N> table{};
-  for (std::size_t i = 0; i < N; ++i) table[i] = {.point = marks[i].point, .value = marks[i].value};
+template <size_t N>
+constexpr RecordArray<ScalePoint, N> ScaleTable(const ScaleMark (&marks)[N]) {
+  RecordArray<ScalePoint, N> table{};
+  for (size_t i = 0; i < N; ++i) table[i] = {.point = marks[i].point, .value = marks[i].value};
   return table;
 }
 

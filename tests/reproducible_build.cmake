@@ -1,7 +1,8 @@
-# Builds the modules again from a copy of their sources in another folder and
-# checks that every module comes out byte for byte as the main build made it:
-# the output depends on neither time nor place.
-#   cmake -DSOURCE_DIR=... -DDIST_DIR=... -DWORK_DIR=... -P reproducible_build.cmake
+# Builds the modules again with the toolchain named by TOOLCHAIN (a file of
+# cmake/) from a copy of their sources in another folder and checks that
+# every module comes out byte for byte as the main build made it: the output
+# depends on neither time nor place.
+#   cmake -DSOURCE_DIR=... -DTOOLCHAIN=... -DDIST_DIR=... -DWORK_DIR=... -P reproducible_build.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 foreach(part CMakeLists.txt cmake framework gauges)
   file(COPY ${SOURCE_DIR}/${part} DESTINATION ${WORK_DIR}/source)
@@ -9,7 +10,7 @@ endforeach()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/source -B ${WORK_DIR}/build
-          -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/source/cmake/i686-w64-mingw32.cmake
+          -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/source/cmake/${TOOLCHAIN}.cmake
           -DCMAKE_BUILD_TYPE=Release -DGAUGE_DIST_DIR=${WORK_DIR}/dist
   OUTPUT_QUIET RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)

@@ -24,18 +24,34 @@ TEST(ArtworkCommandLine, AcceptsAnOutputFolderOrHelp) {
   EXPECT_TRUE(help->help);
 }
 
+TEST(ArtworkCommandLine, AcceptsABlankDialWithItsLabelInEitherOrder) {
+  for (const auto& arguments : {std::vector<std::string_view>{"--blank-dial", "dial.bmp", "--label", "OIL TEMP"},
+                                std::vector<std::string_view>{"--label", "OIL TEMP", "--blank-dial", "dial.bmp"}}) {
+    const auto blank = Parse(arguments);
+    ASSERT_TRUE(blank) << blank.error().message;
+    EXPECT_EQ(blank->blank_dial, "dial.bmp");
+    EXPECT_EQ(blank->label, "OIL TEMP");
+    EXPECT_TRUE(blank->out.empty());
+  }
+}
+
 TEST(ArtworkCommandLine, RefusesBadUsageNamingTheFault) {
   struct Case {
     std::vector<std::string_view> arguments;
     std::string_view message_part;
   };
   const Case cases[] = {
-      {{}, "missing --out"},
+      {{}, "missing --out DIR or --blank-dial FILE"},
       {{"--out"}, "--out needs a folder"},
       {{"--out", ""}, "--out needs a folder"},
       {{"--out", "a", "--out", "b"}, "--out given twice"},
       {{"--out", "a", "--colour"}, "unknown option '--colour'"},
       {{"pictures"}, "unexpected argument 'pictures'"},
+      {{"--blank-dial", "dial.bmp"}, "--blank-dial and --label go together"},
+      {{"--label", "OIL"}, "--blank-dial and --label go together"},
+      {{"--blank-dial", "--label", "OIL"}, "--blank-dial needs a file"},
+      {{"--blank-dial", "dial.bmp", "--label", ""}, "--label needs a text"},
+      {{"--out", "a", "--blank-dial", "dial.bmp", "--label", "OIL"}, "--out goes without --blank-dial and --label"},
   };
   for (const Case& c : cases) {
     const auto result = Parse(c.arguments);

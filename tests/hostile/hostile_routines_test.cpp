@@ -19,7 +19,7 @@ using ::testing::IsEmpty;
 
 struct Lifecycle {
   const char* name;
-  std::function<host::Result<host::CallResult>(host::GaugeDriver&)> call;
+  std::function<support::Result<host::CallResult>(host::GaugeDriver&)> call;
 };
 
 const Lifecycle kLifecycle[] = {

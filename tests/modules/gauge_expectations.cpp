@@ -220,16 +220,19 @@ const GaugeExpectation& Gauge(const std::string& module) {
   throw std::invalid_argument("no gauge " + module);
 }
 
-std::string ModulePath(const std::string& module) { return std::string(GAUGE_DIST_DIR) + "/" + module + ".dll"; }
+std::string ModulePath(const std::string& module, const ModuleBuild& build) {
+  return build.folder + "/" + module + ".dll";
+}
 
-std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module, host::LoadOptions options) {
-  auto host = host::ModuleHost::LoadFile(ModulePath(module), options);
+std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module, host::LoadOptions options,
+                                             const ModuleBuild& build) {
+  auto host = host::ModuleHost::LoadFile(ModulePath(module, build), options);
   EXPECT_TRUE(host) << host.error().message;
   return host ? std::move(*host) : nullptr;
 }
 
-LoadedGauge LoadGauge(const std::string& module) {
-  LoadedGauge gauge{LoadModule(module), std::nullopt};
+LoadedGauge LoadGauge(const std::string& module, const ModuleBuild& build) {
+  LoadedGauge gauge{LoadModule(module, {.base = kTestBase}, build), std::nullopt};
   if (!gauge.module) return gauge;
   auto driver = host::GaugeDriver::Create(*gauge.module);
   EXPECT_TRUE(driver) << driver.error().message;
@@ -237,6 +240,8 @@ LoadedGauge LoadGauge(const std::string& module) {
   return gauge;
 }
 
-std::string ModuleName(const testing::TestParamInfo<GaugeExpectation>& info) { return info.param.module; }
+std::string ModuleName(const testing::TestParamInfo<GaugeExpectation>& info) {
+  return info.param.module + info.param.build.test_suffix;
+}
 
 }  // namespace gauge_tests

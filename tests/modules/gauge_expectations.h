@@ -18,6 +18,29 @@
 
 namespace gauge_tests {
 
+// The two builds of every module: the GNU-style toolchain's in dist/ and the
+// Windows-native conventions' in dist-cl/. A test of a module runs on both.
+struct ModuleBuild {
+  std::string folder;
+  std::string test_suffix;  // after the module's name in a test's name
+  friend bool operator==(const ModuleBuild&, const ModuleBuild&) = default;
+};
+inline const ModuleBuild kGnuBuild = {GAUGE_DIST_DIR, ""};
+inline const ModuleBuild kClangClBuild = {GAUGE_DIST_CL_DIR, "_clang_cl"};
+
+// Each of `cases` once for every build, the build set in its `build`.
+template <class Case>
+std::vector<Case> ForEveryBuild(const std::vector<Case>& cases) {
+  std::vector<Case> all;
+  for (const ModuleBuild& build : {kGnuBuild, kClangClBuild}) {
+    for (Case one : cases) {
+      one.build = build;
+      all.push_back(std::move(one));
+    }
+  }
+  return all;
+}
+
 struct ScaleEntry {
   Point point;
   double value;
@@ -63,6 +86,7 @@ struct GaugeExpectation {
   std::vector<MouseArea> mouse_areas;    // end entry included
   std::string product_name;
   std::vector<BitmapExpectation> bitmaps;
+  ModuleBuild build = kGnuBuild;
 };
 
 const std::vector<GaugeExpectation>& AllGauges();
@@ -70,9 +94,9 @@ const GaugeExpectation& Gauge(const std::string& module);
 
 // Modules load at a base other than their preferred one, as a host may place them.
 inline constexpr uint32_t kTestBase = 0x30000000;
-std::string ModulePath(const std::string& module);
-std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module,
-                                             host::LoadOptions options = {.base = kTestBase});
+std::string ModulePath(const std::string& module, const ModuleBuild& build = kGnuBuild);
+std::unique_ptr<host::ModuleHost> LoadModule(const std::string& module, host::LoadOptions options = {.base = kTestBase},
+                                             const ModuleBuild& build = kGnuBuild);
 
 // A module loaded at kTestBase with a driver over its records.
 struct LoadedGauge {
@@ -81,10 +105,12 @@ struct LoadedGauge {
 };
 // Fails the calling test and returns an empty LoadedGauge when the module
 // does not load or its records cannot be walked.
-LoadedGauge LoadGauge(const std::string& module);
+LoadedGauge LoadGauge(const std::string& module, const ModuleBuild& build = kGnuBuild);
 
 // For parameterised tests: the module name as the test's name and in messages.
-inline void PrintTo(const GaugeExpectation& gauge, std::ostream* out) { *out << gauge.module; }
+inline void PrintTo(const GaugeExpectation& gauge, std::ostream* out) {
+  *out << gauge.module << gauge.build.test_suffix;
+}
 std::string ModuleName(const testing::TestParamInfo<GaugeExpectation>& info);
 
 }  // namespace gauge_tests

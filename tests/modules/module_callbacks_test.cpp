@@ -2,7 +2,7 @@
 // real x87 code, bit for bit over a table of edge values and a spread of
 // others, under the x87 control word a 32-bit Windows process starts with,
 // under 64-bit precision and under two more a host might set, writing
-// nothing but their own value.
+// nothing but their own value; and the same bits from either toolchain.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,7 +77,11 @@ struct CallbackCase {
   double lo, hi;             // around which the edge values cluster
   std::vector<double> also;  // further values worth a look
   std::vector<Named> named;
-  int max_instructions = 0;  // a target for the longest path, where there is one
+  // A target for the longest path of the GNU-style build's i686 code, where
+  // there is one. The cl-style build's /arch:IA32 code runs on any x86 and
+  // compares through the x87 status word, which takes a few more.
+  int max_instructions = 0;
+  ModuleBuild build = kGnuBuild;
 };
 
 double Above(double value) { return std::nextafter(value, kInfinity); }
@@ -222,56 +226,68 @@ std::vector<double> SpreadValues(const CallbackCase& callback) {
 
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
+// A case's callback in a loaded module, with the variable it is handed.
+struct LoadedCallback {
+  LoadedGauge gauge;
+  uint32_t variable = 0;
+  uint32_t callback = 0;
+
+  uint32_t value_address() const { return variable + offsetof(HostVariable, value); }
+  host::Emulator& emulator() { return gauge.module->emulator(); }
+};
+
+// Loads the case's module from its build; no callback address when it fails.
+LoadedCallback LoadCallback(const CallbackCase& callback) {
+  LoadedCallback loaded{LoadGauge(callback.module, callback.build)};
+  if (!loaded.gauge.driver) return loaded;
+  const host::MovingElement& element = loaded.gauge.driver->records().moving.at(callback.element);
+  if (const NeedleElement* needle = element.needle()) {
+    loaded.variable = element.address + offsetof(NeedleElement, source);
+    loaded.callback = needle->value_callback.raw;
+  } else {
+    const MovingImageElement& image = *element.image();
+    loaded.variable = element.address + (callback.y_axis ? offsetof(MovingImageElement, source_y)
+                                                         : offsetof(MovingImageElement, source_x));
+    loaded.callback = callback.y_axis ? image.callback_y.raw : image.callback_x.raw;
+  }
+  return loaded;
+}
+
+// Stores a reading as the host does, calls the callback and checks the
+// call's hygiene; returns the result and the value afterwards.
+Outcome RunCallback(LoadedCallback& loaded, const std::string& name, double reading, uint16_t control_word,
+                    uint64_t* instructions = nullptr) {
+  EXPECT_TRUE(loaded.emulator().WriteDouble(loaded.value_address(), reading));
+  host::CallOptions options{
+      .routine = name, .fpu_control_word = control_word, .count_instructions = instructions != nullptr};
+  const uint32_t arguments[] = {loaded.variable};
+  auto result = loaded.emulator().Call(loaded.callback, arguments, options);
+  EXPECT_TRUE(result) << result.error().message;
+  if (!result) return {kNaN, kNaN};
+  EXPECT_EQ(result->arguments_left, 0) << "the callback must remove its argument";
+  EXPECT_EQ(result->fpu_depth, 1) << "the result, and only it, is left on the x87 stack";
+  EXPECT_THAT(result->clobbered_registers, IsEmpty());
+  if (instructions) *instructions = result->instructions;
+  return {result->st0_double, *loaded.emulator().ReadDouble(loaded.value_address())};
+}
+
 class ModuleCallbacks : public ::testing::TestWithParam<CallbackCase> {
  protected:
   void SetUp() override {
-    auto gauge = LoadGauge(GetParam().module);
-    ASSERT_TRUE(gauge.driver);
-    module_ = std::move(gauge.module);
-    driver_ = std::move(gauge.driver);
-    const host::MovingElement& element = driver_->records().moving.at(GetParam().element);
-    if (const NeedleElement* needle = element.needle()) {
-      variable_ = element.address + offsetof(NeedleElement, source);
-      callback_ = needle->value_callback.raw;
-    } else {
-      const MovingImageElement& image = *element.image();
-      variable_ = element.address +
-                  (GetParam().y_axis ? offsetof(MovingImageElement, source_y) : offsetof(MovingImageElement, source_x));
-      callback_ = GetParam().y_axis ? image.callback_y.raw : image.callback_x.raw;
-    }
-    ASSERT_NE(callback_, 0u);
-    ASSERT_TRUE(module_->emulator().WatchWrites(module_->base(), module_->image_end()));
+    loaded_ = LoadCallback(GetParam());
+    ASSERT_NE(loaded_.callback, 0u);
+    ASSERT_TRUE(loaded_.emulator().WatchWrites(loaded_.gauge.module->base(), loaded_.gauge.module->image_end()));
   }
 
-  uint32_t value_address() const { return variable_ + offsetof(HostVariable, value); }
+  uint32_t value_address() const { return loaded_.value_address(); }
 
-  // Stores a reading as the host does, calls the callback and checks the
-  // call's hygiene; returns the result and the value afterwards.
   Outcome Run(double reading, uint16_t control_word, uint64_t* instructions = nullptr) {
-    EXPECT_TRUE(module_->emulator().WriteDouble(value_address(), reading));
-    return Call(control_word, instructions);
+    return RunCallback(loaded_, GetParam().name, reading, control_word, instructions);
   }
 
-  Outcome Call(uint16_t control_word, uint64_t* instructions = nullptr) {
-    host::CallOptions options{
-        .routine = GetParam().name, .fpu_control_word = control_word, .count_instructions = instructions != nullptr};
-    const uint32_t arguments[] = {variable_};
-    auto result = module_->emulator().Call(callback_, arguments, options);
-    EXPECT_TRUE(result) << result.error().message;
-    if (!result) return {kNaN, kNaN};
-    EXPECT_EQ(result->arguments_left, 0) << "the callback must remove its argument";
-    EXPECT_EQ(result->fpu_depth, 1) << "the result, and only it, is left on the x87 stack";
-    EXPECT_THAT(result->clobbered_registers, IsEmpty());
-    if (instructions) *instructions = result->instructions;
-    return {result->st0_double, *module_->emulator().ReadDouble(value_address())};
-  }
+  std::vector<host::MemoryWrite> Writes() { return loaded_.emulator().TakeWrites(); }
 
-  std::vector<host::MemoryWrite> Writes() { return module_->emulator().TakeWrites(); }
-
-  std::unique_ptr<host::ModuleHost> module_;
-  std::optional<GaugeDriver> driver_;
-  uint32_t variable_ = 0;
-  uint32_t callback_ = 0;
+  LoadedCallback loaded_;
 };
 
 TEST_P(ModuleCallbacks, MatchBitForBitUnderAnyControlWordAndWriteOnlyTheirValue) {
@@ -304,7 +320,8 @@ TEST_P(ModuleCallbacks, MatchBitForBitUnderAnyControlWordAndWriteOnlyTheirValue)
   }
   std::cout << "[ figures  ] " << callback.name << ": longest path " << longest << " instructions\n";
   RecordProperty("longest_path_instructions", static_cast<int>(longest));
-  if (callback.max_instructions) EXPECT_LE(longest, static_cast<uint64_t>(callback.max_instructions));
+  if (callback.max_instructions && callback.build == kGnuBuild)
+    EXPECT_LE(longest, static_cast<uint64_t>(callback.max_instructions));
 }
 
 TEST_P(ModuleCallbacks, GiveTheResultsTheGaugesName) {
@@ -322,23 +339,53 @@ TEST_P(ModuleCallbacks, GiveTheResultsTheGaugesName) {
 // Every call divides what the record holds, so a second call without a fresh
 // reading divides again.
 TEST(FuelCallback, DividesAgainWhenCalledWithoutAFreshReading) {
-  auto [module, driver] = LoadGauge("ctrfuel");
-  ASSERT_TRUE(driver);
-  const host::MovingElement& needle = driver->records().moving[0];
-  const uint32_t variable = needle.address + offsetof(NeedleElement, source);
-  ASSERT_TRUE(module->emulator().WriteDouble(variable + offsetof(HostVariable, value), 4096000));
-  std::vector<double> results;
-  for (int call = 0; call < 2; ++call) {
-    auto result = driver->CallCallback(needle.needle()->value_callback.raw, variable, "ScaleCentreTankFuel");
-    ASSERT_TRUE(result) << result.error().message;
-    results.push_back(result->st0_double);
+  for (const ModuleBuild& build : {kGnuBuild, kClangClBuild}) {
+    SCOPED_TRACE(build.folder);
+    auto [module, driver] = LoadGauge("ctrfuel", build);
+    ASSERT_TRUE(driver);
+    const host::MovingElement& needle = driver->records().moving[0];
+    const uint32_t variable = needle.address + offsetof(NeedleElement, source);
+    ASSERT_TRUE(module->emulator().WriteDouble(variable + offsetof(HostVariable, value), 4096000));
+    std::vector<double> results;
+    for (int call = 0; call < 2; ++call) {
+      auto result = driver->CallCallback(needle.needle()->value_callback.raw, variable, "ScaleCentreTankFuel");
+      ASSERT_TRUE(result) << result.error().message;
+      results.push_back(result->st0_double);
+    }
+    EXPECT_EQ(results, (std::vector<double>{8192, 16.384}));
+    EXPECT_EQ(*module->emulator().ReadDouble(variable + offsetof(HostVariable, value)), 16.384);
   }
-  EXPECT_EQ(results, (std::vector<double>{8192, 16.384}));
-  EXPECT_EQ(*module->emulator().ReadDouble(variable + offsetof(HostVariable, value)), 16.384);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCallbacks, ModuleCallbacks, ::testing::ValuesIn(Callbacks()),
-                         [](const auto& info) { return info.param.name; });
+// Both toolchains' modules return the same bits and leave the same bits in
+// the variable, for every edge value under every control word.
+class CallbackParity : public ::testing::TestWithParam<CallbackCase> {};
+
+TEST_P(CallbackParity, BothToolchainsGiveTheSameBits) {
+  CallbackCase gnu = GetParam(), clang_cl = GetParam();
+  gnu.build = kGnuBuild;
+  clang_cl.build = kClangClBuild;
+  LoadedCallback builds[] = {LoadCallback(gnu), LoadCallback(clang_cl)};
+  for (const LoadedCallback& build : builds) ASSERT_NE(build.callback, 0u);
+  for (double value : EdgeValues(GetParam())) {
+    for (uint16_t control_word : kControlWords) {
+      SCOPED_TRACE(::testing::Message() << GetParam().name << "(" << value << ") under " << std::hex << control_word);
+      const Outcome from_gnu = RunCallback(builds[0], GetParam().name, value, control_word);
+      const Outcome from_clang_cl = RunCallback(builds[1], GetParam().name, value, control_word);
+      EXPECT_EQ(Bits(from_gnu.result), Bits(from_clang_cl.result))
+          << from_gnu.result << " and " << from_clang_cl.result;
+      EXPECT_EQ(Bits(from_gnu.value_after), Bits(from_clang_cl.value_after))
+          << from_gnu.value_after << " and " << from_clang_cl.value_after;
+    }
+  }
+}
+
+std::string CallbackName(const ::testing::TestParamInfo<CallbackCase>& info) {
+  return info.param.name + info.param.build.test_suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCallbacks, ModuleCallbacks, ::testing::ValuesIn(ForEveryBuild(Callbacks())), CallbackName);
+INSTANTIATE_TEST_SUITE_P(AllCallbacks, CallbackParity, ::testing::ValuesIn(Callbacks()), CallbackName);
 
 }  // namespace
 }  // namespace gauge_tests

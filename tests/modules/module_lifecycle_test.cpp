@@ -22,7 +22,7 @@ namespace {
 using host::CallResult;
 using host::GaugeDriver;
 using host::ModuleHost;
-using host::Result;
+using support::Result;
 using host::ServiceCall;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -31,7 +31,7 @@ using S = PanelService;
 class ModuleLifecycle : public ::testing::TestWithParam<GaugeExpectation> {
  protected:
   void SetUp() override {
-    auto gauge = LoadGauge(GetParam().module);
+    auto gauge = LoadGauge(GetParam().module, GetParam().build);
     ASSERT_TRUE(gauge.driver);
     module_ = std::move(gauge.module);
     driver_ = std::move(gauge.driver);
@@ -125,7 +125,7 @@ TEST_P(ModuleLifecycle, LibraryEntryAnswersEveryNotificationWithSuccessAndTouche
 }
 
 TEST_P(ModuleLifecycle, ModuleRoutinesDoNothingEvenBeforeTheHostFillsTheImportTable) {
-  auto unbound = LoadModule(GetParam().module, {.base = kTestBase, .bind = false});
+  auto unbound = LoadModule(GetParam().module, {.base = kTestBase, .bind = false}, GetParam().build);
   ASSERT_TRUE(unbound);
   auto records = host::ReadGaugeRecords(*unbound);
   ASSERT_TRUE(records);
@@ -141,7 +141,7 @@ TEST_P(ModuleLifecycle, ModuleRoutinesDoNothingEvenBeforeTheHostFillsTheImportTa
   EXPECT_THAT(unbound->services().calls(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModules, ModuleLifecycle, ::testing::ValuesIn(AllGauges()), ModuleName);
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleLifecycle, ::testing::ValuesIn(ForEveryBuild(AllGauges())), ModuleName);
 
 }  // namespace
 }  // namespace gauge_tests

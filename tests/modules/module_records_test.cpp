@@ -60,7 +60,7 @@ Address<T> At(uint32_t address) {
 class ModuleRecords : public ::testing::TestWithParam<GaugeExpectation> {
  protected:
   void SetUp() override {
-    module_ = LoadModule(GetParam().module, {.base = kTestBase, .bind = false});
+    module_ = LoadModule(GetParam().module, {.base = kTestBase, .bind = false}, GetParam().build);
     ASSERT_TRUE(module_);
     auto records = host::ReadGaugeRecords(*module_);
     ASSERT_TRUE(records) << records.error().message;
@@ -237,7 +237,7 @@ TEST_P(ModuleRecords, MouseAreasAsTheServicesReceiveThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModules, ModuleRecords, ::testing::ValuesIn(AllGauges()), ModuleName);
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleRecords, ::testing::ValuesIn(ForEveryBuild(AllGauges())), ModuleName);
 
 }  // namespace
 }  // namespace gauge_tests

@@ -30,7 +30,7 @@ std::vector<uint8_t> ReadSourceFile(const std::string& relative) {
 class ModuleResources : public ::testing::TestWithParam<GaugeExpectation> {
  protected:
   void SetUp() override {
-    module_ = LoadModule(GetParam().module);
+    module_ = LoadModule(GetParam().module, {.base = kTestBase}, GetParam().build);
     ASSERT_TRUE(module_);
   }
   std::span<const uint8_t> Bitmap(uint32_t id) {
@@ -139,13 +139,14 @@ TEST_P(ModuleResources, VersionBlock) {
   EXPECT_EQ(version->translations[0].code_page, 0x04B0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModules, ModuleResources, ::testing::ValuesIn(AllGauges()), ModuleName);
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleResources, ::testing::ValuesIn(ForEveryBuild(AllGauges())), ModuleName);
 
-// A picture that several modules use is stored in each byte for byte the same.
+// A picture that several modules use is stored in each byte for byte the
+// same, whichever toolchain built the module.
 TEST(SharedPictures, AreStoredIdenticallyInEveryModuleThatUsesThem) {
   std::map<std::string, std::vector<uint8_t>> first_seen;
-  for (const GaugeExpectation& gauge : AllGauges()) {
-    auto module = LoadModule(gauge.module);
+  for (const GaugeExpectation& gauge : ForEveryBuild(AllGauges())) {
+    auto module = LoadModule(gauge.module, {.base = kTestBase}, gauge.build);
     ASSERT_TRUE(module);
     for (const BitmapExpectation& bitmap : gauge.bitmaps) {
       auto bytes = module->image().FindResource(host::pe::kResourceTypeBitmap, bitmap.id, kEnglishUnitedStates);

@@ -40,7 +40,7 @@ TEST(RegressionInputs, EndWithTheMessageThatNamesTheirFault) {
     SCOPED_TRACE(std::string(input.file) + ": " + input.what);
     const auto problems =
         host::ReadWholeModule(ReadBytes(std::string(GAUGE_SOURCE_DIR) + "/tests/pe/regressions/" + input.file));
-    EXPECT_THAT(problems, ElementsAre(Field(&host::Error::message, HasSubstr(input.message))));
+    EXPECT_THAT(problems, ElementsAre(Field(&support::Error::message, HasSubstr(input.message))));
   }
 }
 

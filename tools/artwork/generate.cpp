@@ -2,6 +2,7 @@
 
 #include "support/atomic_file.h"
 #include "tools/artwork/bmp_writer.h"
+#include "tools/artwork/pictures/pictures.h"
 
 namespace artwork {
 
@@ -19,6 +20,10 @@ support::Status WriteAllPictures(const std::filesystem::path& root, const Fonts&
     log << "wrote " << path.string() << '\n';
   }
   return support::Ok();
+}
+
+support::Status WriteBlankDial(const std::filesystem::path& file, const std::string& label, const Fonts& fonts) {
+  return support::WriteFileAtomically(file, EncodeBmp(DrawBlankDial(fonts, label), {}));
 }
 
 }  // namespace artwork

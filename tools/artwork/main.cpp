@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   }
   const auto fonts = artwork::Fonts::Load(artwork::kDefaultFontDirectory);
   if (!fonts) return Fail(fonts.error().message, 1);
-  const auto written = artwork::WriteAllPictures(options->out, *fonts, std::cout);
+  const auto written = options->blank_dial.empty()
+                           ? artwork::WriteAllPictures(options->out, *fonts, std::cout)
+                           : artwork::WriteBlankDial(options->blank_dial, options->label, *fonts);
   if (!written) return Fail(written.error().message, 1);
   return 0;
 }

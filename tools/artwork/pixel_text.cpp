@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/artwork/canvas.h"
+#include "tools/artwork/lettering_watch.h"
 
 namespace artwork {
 namespace {
@@ -18,12 +18,7 @@ void UseNarrowedFont(cairo_t* cr, const Fonts& fonts, const PixelTextStyle& styl
 // The glyphs of `text` laid out from the origin, each moved to the nearest
 // whole pixel.
 std::vector<cairo_glyph_t> GlyphsOnWholePixels(cairo_t* cr, const std::string& text, int baseline) {
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, baseline, text.c_str(), -1, &glyphs, &count, nullptr,
-                                   nullptr, nullptr);
-  std::vector<cairo_glyph_t> placed(glyphs, glyphs + count);
-  cairo_glyph_free(glyphs);
+  std::vector<cairo_glyph_t> placed = GlyphsOf(cr, text, {0, double(baseline)});
   for (cairo_glyph_t& glyph : placed) glyph.x = std::round(glyph.x);
   return placed;
 }
@@ -43,8 +38,7 @@ void DrawPixelAlignedText(cairo_t* cr, const Fonts& fonts, const PixelTextStyle&
   std::vector<cairo_glyph_t> glyphs = GlyphsOnWholePixels(cr, text, baseline);
   const double shift = std::round(centre_x - MiddleOfInkColumns(cr, glyphs));
   for (cairo_glyph_t& glyph : glyphs) glyph.x += shift;
-  SetColour(cr, style.text.colour);
-  cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  InkGlyphs(cr, text, glyphs, style.text.colour);
 }
 
 }  // namespace artwork

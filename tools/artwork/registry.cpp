@@ -23,6 +23,7 @@ constexpr Picture kPictures[] = {
     {"gauges/flight/compass/housing.bmp", DrawCompassHousing, {}},
     {"gauges/flight/compass/card.bmp", DrawCompassCard, {}},
     {"gauges/flight/compass/frame.bmp", DrawCompassFrame, {}},
+    {"examples/suction/dial.bmp", DrawSuctionDial, {}},
 };
 
 }  // namespace

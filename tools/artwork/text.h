@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/artwork/colour.h"
 #include "tools/artwork/fonts.h"
@@ -20,5 +21,9 @@ struct TextStyle {
 
 // Draws `text` upright with the middle of its inked box at `centre`.
 void DrawCentredText(cairo_t* cr, const Fonts& fonts, const TextStyle& style, const std::string& text, Vec centre);
+
+// The glyphs of `text` in the context's current font, laid out from `origin`
+// on the baseline.
+std::vector<cairo_glyph_t> GlyphsOf(cairo_t* cr, const std::string& text, Vec origin);
 
 }  // namespace artwork

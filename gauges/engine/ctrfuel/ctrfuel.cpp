@@ -9,7 +9,7 @@ namespace {
 // 64-bit value. The callback divides whatever the record holds, so the host
 // must put a fresh reading there before every call.
 double GAUGE_CALL ScaleCentreTankFuel(HostVariable* fuel) {
-  fuel->value = RoundedOnce(fuel->value, kFuelReadingPerScaleUnit, [](double a, double b) { return a / b; });
+  fuel->value = RoundedQuotient(fuel->value, kFuelReadingPerScaleUnit);
   return LimitToScale(fuel, kCentreTankFuelScale);
 }
 

@@ -11,7 +11,7 @@ constexpr double kFullCircle = 360.0;
 // The difference is tested as the 64-bit float it rounds to. The record is
 // not written.
 double GAUGE_CALL ReverseCompassHeading(HostVariable* heading) {
-  const double reversed = RoundedOnce(kFullCircle, heading->value, [](double a, double b) { return a - b; });
+  const double reversed = RoundedDifference(kFullCircle, heading->value);
   if (!(reversed >= 0.0)) return 0.0;
   if (reversed > kFullCircle) return 0.0;
   return reversed;

@@ -1,7 +1,9 @@
 // The metric altimeter dial: figures 0 to 7 (thousands of metres) clockwise
-// from the top with a mark every 100 metres, on a face that shades from pale
-// at the upper left to green at the lower right. The marks, figures and
-// legend are white with a dark shadow, so they read on the pale part too.
+// from the top with a mark every 100 metres, on a face that shades from a
+// pinkish grey at the upper left to green at the lower right. The marks,
+// figures and legend are white; the marks cast a dark shadow. The grey is
+// deep enough, and the flare on it soft and far enough in, that the white
+// figures stand at least 3:1 against the face everywhere.
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -22,9 +24,9 @@ namespace {
 
 constexpr Rgb kWhite = {252, 252, 248};
 constexpr Rgb kMarkShadow = {44, 56, 48};
-constexpr Rgb kFacePale = {204, 188, 190};  // pinkish grey
-constexpr Rgb kFaceMiddle = {142, 152, 136};
-constexpr Rgb kFaceGreen = {58, 112, 74};
+constexpr Rgb kFacePale = {140, 126, 128};  // pinkish grey
+constexpr Rgb kFaceMiddle = {104, 114, 100};
+constexpr Rgb kFaceGreen = {40, 88, 56};
 constexpr Rgb kFlare = {246, 240, 238};
 constexpr Rgb kBubbleRim = {236, 240, 232};
 constexpr Rgb kBubbleGlint = {246, 248, 242};
@@ -84,7 +86,7 @@ void DrawCase(cairo_t* cr) {
 void DrawFace(cairo_t* cr) {
   UseSlopeLight(cr, kDial.centre, kFaceRadius, kFacePale, kFaceMiddle, kFaceGreen);
   FillCircle(cr, kDial.centre, kFaceRadius);
-  DrawFlare(cr, kDial.At(315.0, 62.0), 72.0, kFlare, 0.5);
+  DrawFlare(cr, kDial.At(315.0, 40.0), 46.0, kFlare, 0.4);
   // Bubbles inside the figures and outside the marks, none on the marks.
   const auto bubbles = [](int count, uint32_t seed) {
     return BubbleStyle{.count = count,
@@ -130,11 +132,10 @@ void DrawLettering(cairo_t* cr, const Fonts& fonts, const Polar& dial, Rgb colou
                   {dial.centre.x, dial.centre.y + 43.0});
 }
 
-// Everything printed on the face, first as its shadow, then in white.
+// The marks, first as their shadow, then in white, and the lettering.
 void DrawPrint(cairo_t* cr, const Fonts& fonts) {
   const Polar shadow = {{kDial.centre.x + kShadowOffset, kDial.centre.y + kShadowOffset}};
   DrawGraduations(cr, shadow, kMarkShadow);
-  DrawLettering(cr, fonts, shadow, kMarkShadow);
   DrawGraduations(cr, kDial, kWhite);
   DrawLettering(cr, fonts, kDial, kWhite);
 }

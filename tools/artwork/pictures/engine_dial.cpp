@@ -72,7 +72,7 @@ void DrawCase(cairo_t* cr, BezelFasteners fasteners) {
 
 }  // namespace
 
-IndexedImage DrawEngineDial(BezelFasteners fasteners, const Fonts& fonts, DrawDialMarks draw_marks) {
+IndexedImage DrawEngineDial(BezelFasteners fasteners, const Fonts& fonts, const DrawDialMarks& draw_marks) {
   Canvas canvas(kRoundDialSize, kRoundDialSize);
   cairo_t* cr = canvas.context();
   DrawCase(cr, fasteners);

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -27,9 +28,9 @@ inline double EngineDialBearing(const ScaleMark& mark) { return kEngineDial.Bear
 enum class BezelFasteners { rivets, screw_heads };
 
 // The face's marks and lettering, drawn once the case is in place.
-using DrawDialMarks = void (*)(cairo_t* cr, const Fonts& fonts);
+using DrawDialMarks = std::function<void(cairo_t* cr, const Fonts& fonts)>;
 
-IndexedImage DrawEngineDial(BezelFasteners fasteners, const Fonts& fonts, DrawDialMarks draw_marks);
+IndexedImage DrawEngineDial(BezelFasteners fasteners, const Fonts& fonts, const DrawDialMarks& draw_marks);
 
 // A scale of three points, at the outer ends of ticks about 72 degrees left
 // of straight up, straight up and about 72 degrees right, with one

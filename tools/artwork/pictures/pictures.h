@@ -1,6 +1,8 @@
 // Every picture that the generator draws, one function a picture.
 #pragma once
 
+#include <string>
+
 #include "tools/artwork/fonts.h"
 #include "tools/artwork/indexed_image.h"
 
@@ -19,5 +21,10 @@ IndexedImage DrawMetricAltimeterDial(const Fonts& fonts);
 IndexedImage DrawCompassHousing(const Fonts& fonts);
 IndexedImage DrawCompassCard(const Fonts& fonts);
 IndexedImage DrawCompassFrame(const Fonts& fonts);
+IndexedImage DrawSuctionDial(const Fonts& fonts);
+
+// A round dial of the engine gauges' make with nothing on its face but
+// `label`: where a new gauge starts, until its own dial is drawn.
+IndexedImage DrawBlankDial(const Fonts& fonts, const std::string& label);
 
 }  // namespace artwork
