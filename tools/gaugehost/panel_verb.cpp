@@ -4,6 +4,7 @@
 
 #include "host/render/panel_picture.h"
 #include "support/fonts.h"
+#include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/gauge_picture.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -56,7 +57,7 @@ Verb PanelVerb() {
           "each with its gauge name lettered under it. As a host lays out a panel, each gauge is\n"
           "drawn at its header's default size in millimetres, all at one resolution: the one that\n"
           "shows the largest gauge at its dial bitmap's own size, times --scale.",
-      .options = {kSetOption, kScaleOption, kOutputOption},
+      .options = {kSetOption, kScaleOption, kBlockBudgetOption, kTimeBudgetOption, kOutputOption},
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = &RunPanel,
