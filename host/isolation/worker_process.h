@@ -46,6 +46,8 @@ class WorkerProcess {
   Result<Message> Receive(std::chrono::milliseconds timeout);
 
   pid_t pid() const { return pid_; }
+  // What the worker last said it runs; empty while it has run no routine.
+  const std::string& running() const { return running_; }
 
  private:
   WorkerProcess(pid_t pid, int to_worker, int from_worker, int errors, WorkerLimits limits)

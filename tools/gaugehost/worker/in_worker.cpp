@@ -55,7 +55,11 @@ Result<std::vector<host::Finding>> CheckInWorker(const host::ModuleFile& file, c
   auto worker = StartWorker(file, LimitsFor(limits, false));
   if (!worker) return worker.error();
   std::vector<host::Finding> findings;
-  const auto ended = [&](const Error& error) {
+  // A worker that ends before it runs any of the module's code could not
+  // take the module at all (often the machine's fault: the emulator could
+  // not start); one that ends in the module's code gets a finding.
+  const auto ended = [&](const Error& error) -> Result<std::vector<host::Finding>> {
+    if (worker->running().empty()) return Error{file.name + ": " + error.message};
     findings.push_back({"worker", error.message});
     return findings;
   };

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/emu/emulator.h"
 #include "host/isolation/messages.h"
 #include "host/isolation/sandbox.h"
 #include "tools/gaugehost/worker/jobs.h"
@@ -25,14 +24,6 @@ int main(int argc, char** argv) {
   if (auto sandboxed = host::EnterSandbox(cpu); !sandboxed) {
     std::fprintf(stderr, "%s\n", sandboxed.error().message.c_str());
     return 3;
-  }
-  // Emulators that cannot start here fail every module alike; the host hears
-  // of it before it hands over any. A check keeps two at once.
-  auto first = host::Emulator::Create();
-  auto second = host::Emulator::Create();
-  if (!first || !second) {
-    std::fprintf(stderr, "%s\n", (first ? second : first).error().message.c_str());
-    return 4;
   }
   if (!host::WriteMessage(STDOUT_FILENO, {{"ready", true}})) return 1;
   return gaugehost::ServeHost(STDIN_FILENO, STDOUT_FILENO);
