@@ -2,7 +2,7 @@
 
 #include "host/gauge/gauge_driver.h"
 #include "host/module/module_host.h"
-#include "host/panel/mouse_areas.h"
+#include "host/panel/mouse_area_reading.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
 #include "host/pe/version_info.h"

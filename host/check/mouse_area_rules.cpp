@@ -9,7 +9,7 @@
 #include "host/check/value_text.h"
 #include "host/check/zero_fields.h"
 #include "host/common.h"
-#include "host/panel/mouse_areas.h"
+#include "host/panel/mouse_area_reading.h"
 
 namespace host {
 

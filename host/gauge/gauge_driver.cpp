@@ -5,6 +5,7 @@
 
 #include "host/common.h"
 #include "host/emu/call_convention.h"
+#include "host/panel/mouse_area_reading.h"
 
 namespace host {
 

@@ -1,10 +1,9 @@
 // A module's gauge as its records describe it: header, root element,
-// next-element list, moving elements, scale tables and failure lists, read
-// from the emulator's memory.
+// next-element list, moving elements, scale tables and failure lists, as the
+// record walk (record_walk.h) reads them from the emulator's memory.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <variant>
@@ -12,19 +11,8 @@
 
 #include "framework/linkage.h"
 #include "host/common.h"
-#include "host/emu/emulator.h"
 
 namespace host {
-
-// Reads a record of a module's layout at an address of the emulated memory.
-template <class Record>
-Result<Record> ReadRecord(const Emulator& emulator, uint32_t address) {
-  auto bytes = emulator.Read(address, sizeof(Record));
-  if (!bytes) return bytes.error();
-  Record record;
-  std::memcpy(&record, bytes->data(), sizeof(Record));
-  return record;
-}
 
 // An entry of the dial's next-element list: a needle with its scale table,
 // or a moving image.
@@ -63,8 +51,5 @@ inline constexpr uint32_t kMinScaleSize = 2;
 // The variable tokens the gauge's moving elements read, each once, in order;
 // token 0 is no variable.
 std::vector<uint32_t> VariablesRead(const GaugeRecords& records);
-
-// Reads a zero-terminated text of at most kMaxNameLength bytes.
-Result<std::string> ReadText(const Emulator& emulator, uint32_t address);
 
 }  // namespace host

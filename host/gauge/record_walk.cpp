@@ -1,8 +1,34 @@
 #include "host/gauge/record_walk.h"
 
+#include <cstring>
+
 namespace host {
 
 namespace {
+
+// Reads a record of a module's layout at an address of the emulated memory.
+template <class Record>
+Result<Record> ReadRecord(const Emulator& emulator, uint32_t address) {
+  auto bytes = emulator.Read(address, sizeof(Record));
+  if (!bytes) return bytes.error();
+  Record record;
+  std::memcpy(&record, bytes->data(), sizeof(Record));
+  return record;
+}
+
+// Reads a zero-terminated text of at most kMaxNameLength bytes.
+Result<std::string> ReadText(const Emulator& emulator, uint32_t address) {
+  std::string text;
+  for (size_t i = 0; i <= kMaxNameLength; ++i) {
+    auto byte = emulator.Read(address + static_cast<uint32_t>(i), 1);
+    if (!byte)
+      return Error{"text at " + emulator.AddressText(address) + " cannot be read (" + byte.error().message + ")"};
+    if ((*byte)[0] == 0) return text;
+    text.push_back(static_cast<char>((*byte)[0]));
+  }
+  return Error{"text at " + emulator.AddressText(address) + " has no end within " + std::to_string(kMaxNameLength) +
+               " bytes"};
+}
 
 class Walker {
  public:

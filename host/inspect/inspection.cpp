@@ -5,9 +5,7 @@
 #include <set>
 
 #include "host/common.h"
-#include "host/gauge/gauge_driver.h"
 #include "host/gauge/needle_angle.h"
-#include "host/module/module_host.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
 
@@ -120,12 +118,6 @@ const ResourceFacts* FindVersionBlock(const Inspection& inspection) {
   return nullptr;
 }
 
-Result<Inspection> InspectModule(const std::filesystem::path& path) {
-  auto file = ReadModuleFile(path);
-  if (!file) return file.error();
-  return InspectModule(*file);
-}
-
 Inspection InspectImage(std::string path, const PeImage& image) {
   Inspection inspection{.path = std::move(path), .base = image.preferred_base()};
   for (const Resource& resource : image.resources()) inspection.resources.push_back(DescribeResource(image, resource));
@@ -159,24 +151,6 @@ void AddMouseAreas(Inspection& inspection, const Result<InstalledMouseAreas>& in
     areas.list = std::move(*list);
   }
   inspection.mouse_areas = std::move(areas);
-}
-
-Result<Inspection> InspectModule(const ModuleFile& file) {
-  // At the preferred base, so that the addresses it reads are those it shows.
-  auto module = ModuleHost::Load(file);
-  if (!module) return module.error();
-  Inspection inspection = InspectImage(file.name, (*module)->image());
-  auto driver = GaugeDriver::Create(**module);
-  AddRecords(inspection, driver ? Result<GaugeRecords>(driver->records()) : Result<GaugeRecords>(driver.error()));
-  if (driver) AddMouseAreas(inspection, InstallForMouseAreas(*driver));
-  return inspection;
-}
-
-Result<InstalledMouseAreas> InstallForMouseAreas(GaugeDriver& driver) {
-  if (auto installed = driver.Install(); !installed) return installed.error();
-  auto entries = driver.MouseAreaEntries();
-  if (!entries) return entries.error();
-  return InstalledMouseAreas{driver.mouse_areas(), std::move(*entries)};
 }
 
 }  // namespace host

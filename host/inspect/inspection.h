@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "host/common.h"
-#include "host/gauge/gauge_driver.h"
 #include "host/gauge/gauge_records.h"
-#include "host/module/module_host.h"
 #include "host/panel/mouse_areas.h"
+#include "host/pe/pe_image.h"
 #include "host/pe/resources.h"
 #include "host/pe/version_info.h"
 
@@ -67,28 +66,14 @@ struct Inspection {
   std::optional<std::string> problem;
 };
 
-// Loads the module at its preferred base, reads its resources and records,
-// and runs GaugeInstall once to learn its mouse areas. A file that cannot be
-// loaded is an error starting with the path; records or mouse areas that
-// cannot be read leave `problem` set.
-Result<Inspection> InspectModule(const ModuleFile& file);
-Result<Inspection> InspectModule(const std::filesystem::path& path);
-
-// The same in steps, for a host that runs the module's code elsewhere: what
-// the file tells without running anything (its resources); what the records
-// tell, or why they cannot be read; and the mouse area list GaugeInstall
-// handed the host (address 0: none) with its entries as read, or why
-// GaugeInstall or the reading failed.
+// An inspection in steps, for a host that runs the module's code elsewhere
+// (this library runs none): what the file tells without running anything
+// (its resources); what the records tell, or why they cannot be read; and
+// the mouse area list GaugeInstall handed the host (address 0: none) with
+// its entries as read, or why GaugeInstall or the reading failed.
 Inspection InspectImage(std::string path, const PeImage& image);
 void AddRecords(Inspection& inspection, const Result<GaugeRecords>& records);
-struct InstalledMouseAreas {
-  uint32_t address = 0;
-  std::vector<MouseArea> entries;
-};
 void AddMouseAreas(Inspection& inspection, const Result<InstalledMouseAreas>& installed);
-
-// Runs GaugeInstall and reads the list the module handed over.
-Result<InstalledMouseAreas> InstallForMouseAreas(GaugeDriver& driver);
 
 // How the report names elements: "dial", and the moving elements by kind and
 // place in the dial's next-element list, "needle 0", "moving image 0".

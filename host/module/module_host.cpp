@@ -2,7 +2,6 @@
 
 #include "framework/linkage.h"
 #include "host/common.h"
-#include "support/file_read.h"
 
 namespace host {
 
@@ -17,12 +16,6 @@ uint64_t PageUp(uint64_t value) { return (value + kPageSize - 1) & ~uint64_t{kPa
 
 ModuleHost::ModuleHost(PeImage image, uint32_t base, std::unique_ptr<Emulator> emulator)
     : image_(std::move(image)), base_(base), emulator_(std::move(emulator)) {}
-
-Result<ModuleFile> ReadModuleFile(const std::filesystem::path& path) {
-  auto bytes = support::ReadRegularFile(path, kMaxModuleFileSize);
-  if (!bytes) return bytes.error();
-  return ModuleFile{path.string(), std::move(*bytes)};
-}
 
 Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(const ModuleFile& file, LoadOptions options) {
   auto host = Load(file.bytes, options);

@@ -14,6 +14,7 @@
 
 #include "host/common.h"
 #include "host/emu/emulator.h"
+#include "host/module/module_file.h"
 #include "host/panel/panel_services.h"
 #include "host/pe/pe_image.h"
 
@@ -27,20 +28,6 @@ struct LoadOptions {
   // before it.
   bool bind = true;
 };
-
-// Far beyond any gauge module; a bound on what a hostile path can make the
-// host read.
-inline constexpr uintmax_t kMaxModuleFileSize = 64u << 20;
-
-// A module file as read: how messages name it (its path), and its bytes.
-struct ModuleFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-// A file that cannot be read, or is not a regular file of at most
-// kMaxModuleFileSize bytes, is an error naming the path.
-Result<ModuleFile> ReadModuleFile(const std::filesystem::path& path);
 
 class ModuleHost {
  public:

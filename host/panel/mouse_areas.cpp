@@ -14,8 +14,6 @@ bool Holds(const Box& box, int32_t x, int32_t y) {
          int64_t{y} < int64_t{box.y} + box.height;
 }
 
-std::string Entry(size_t index) { return "mouse area entry " + std::to_string(index); }
-
 const Area* Innermost(const std::vector<Area>& areas, int32_t x, int32_t y) {
   for (const Area& area : areas) {
     if (!Holds(area.box, x, y)) continue;
@@ -27,23 +25,7 @@ const Area* Innermost(const std::vector<Area>& areas, int32_t x, int32_t y) {
 
 }  // namespace
 
-Result<std::vector<MouseArea>> ReadMouseAreaEntries(const Emulator& emulator, uint32_t address) {
-  std::vector<MouseArea> entries;
-  for (size_t index = 0; index < kMaxMouseAreaEntries; ++index) {
-    const uint32_t at = address + static_cast<uint32_t>(index * sizeof(MouseArea));
-    auto bytes = emulator.Read(at, sizeof(MouseArea));
-    if (!bytes) {
-      return Error{Entry(index) + " at " + emulator.AddressText(at) + " cannot be read (" + bytes.error().message +
-                   ")"};
-    }
-    MouseArea entry;
-    std::memcpy(&entry, bytes->data(), sizeof entry);
-    entries.push_back(entry);
-    if (entry.area_type == AreaType::end) return entries;
-  }
-  return Error{"the mouse area list at " + emulator.AddressText(address) + " has no end entry within " +
-               std::to_string(kMaxMouseAreaEntries) + " entries"};
-}
+std::string MouseAreaEntryName(size_t index) { return "mouse area entry " + std::to_string(index); }
 
 Result<MouseAreaList> OutlineMouseAreas(std::vector<MouseArea> entries, int32_t dial_width, int32_t dial_height) {
   MouseAreaList list{.entries = std::move(entries), .areas = {}};
@@ -62,29 +44,22 @@ Result<MouseAreaList> OutlineMouseAreas(std::vector<MouseArea> entries, int32_t 
         break;
       }
       case AreaType::close:
-        if (opened.empty()) return Error{Entry(index) + " closes an area when none is open"};
+        if (opened.empty()) return Error{MouseAreaEntryName(index) + " closes an area when none is open"};
         opened.pop_back();
         open.pop_back();
         break;
       case AreaType::end:
         if (!opened.empty()) {
-          return Error{Entry(index) + " ends the list while the area opened by entry " +
+          return Error{MouseAreaEntryName(index) + " ends the list while the area opened by entry " +
                        std::to_string(opened.back()->entry) + " is still open"};
         }
         return list;
       default:
-        return Error{Entry(index) + " has area_type " + std::to_string(static_cast<uint32_t>(entry.area_type)) +
-                     ", not 1 (open), 3 (close) or 0 (end)"};
+        return Error{MouseAreaEntryName(index) + " has area_type " +
+                     std::to_string(static_cast<uint32_t>(entry.area_type)) + ", not 1 (open), 3 (close) or 0 (end)"};
     }
   }
   return Error{"the mouse area list has no end entry"};
-}
-
-Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
-                                     int32_t dial_height) {
-  auto entries = ReadMouseAreaEntries(emulator, address);
-  if (!entries) return entries.error();
-  return OutlineMouseAreas(std::move(*entries), dial_width, dial_height);
 }
 
 size_t CountAreas(const std::vector<Area>& areas) {

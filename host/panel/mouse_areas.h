@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/failures_mouse.h"
 #include "host/common.h"
-#include "host/emu/emulator.h"
 
 namespace host {
 
@@ -32,18 +32,21 @@ struct MouseAreaList {
 // its end.
 inline constexpr size_t kMaxMouseAreaEntries = 256;
 
-// Reads the list at `address` up to its end entry. A list without an end, a
-// closing entry with nothing open, an area still open at the end, or an
+// The list a module handed the host at GaugeInstall (address 0: none), its
+// entries as read from the module's memory (mouse_area_reading.h).
+struct InstalledMouseAreas {
+  uint32_t address = 0;
+  std::vector<MouseArea> entries;
+};
+
+// The outline that a list's entries make. A closing entry with nothing
+// open, an area still open at the end, a list without an end entry, or an
 // entry of another type is an error naming the entry. `dial_width` and
 // `dial_height` give the whole-gauge box.
-Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
-                                     int32_t dial_height);
-
-// The two halves of that: the entries as stored, up to the end entry (or
-// all that could be read, to the first that could not, or the most a list
-// may have); and the outline they make.
-Result<std::vector<MouseArea>> ReadMouseAreaEntries(const Emulator& emulator, uint32_t address);
 Result<MouseAreaList> OutlineMouseAreas(std::vector<MouseArea> entries, int32_t dial_width, int32_t dial_height);
+
+// "mouse area entry 3", as errors name an entry.
+std::string MouseAreaEntryName(size_t index);
 
 // The areas of the outline, inner ones included.
 size_t CountAreas(const std::vector<Area>& areas);

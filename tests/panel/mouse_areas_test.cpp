@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/gauge/gauge_driver.h"
+#include "host/panel/mouse_area_reading.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace host {

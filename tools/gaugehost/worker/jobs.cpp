@@ -6,7 +6,6 @@
 
 #include "host/check/check_module.h"
 #include "host/gauge/gauge_driver.h"
-#include "host/inspect/inspection.h"
 #include "host/module/module_host.h"
 #include "tools/gaugehost/worker/wire.h"
 
@@ -79,10 +78,12 @@ class OpenGauge {
     return {{"records", RecordsMessage(driver_.records())}, {"states", StatesMessage(driver_.states())}};
   }
 
+  // GaugeInstall run, and the mouse area list it handed the host.
   Message Installed() {
-    auto installed = host::InstallForMouseAreas(driver_);
-    if (!installed) return {{"areas_error", installed.error().message}};
-    return {{"areas", MouseAreasMessage(installed->address, installed->entries)}};
+    if (auto installed = driver_.Install(); !installed) return {{"areas_error", installed.error().message}};
+    auto entries = driver_.MouseAreaEntries();
+    if (!entries) return {{"areas_error", entries.error().message}};
+    return {{"areas", MouseAreasMessage(driver_.mouse_areas(), *entries)}};
   }
 
   // Readings come alone or with a tick: they are set before it runs.
