@@ -1,11 +1,11 @@
 #include "fuzz/module_file_pipeline.h"
 
+#include "fuzz/pe_file_pipeline.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/module/module_host.h"
 #include "host/panel/mouse_areas.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
-#include "host/pe/version_info.h"
 
 namespace host {
 namespace {
@@ -15,17 +15,6 @@ constexpr uint32_t kLoadBase = 0x20000000;
 
 // A hostile GaugeInstall may loop; the fuzzer must not wait long for it.
 const CallOptions kInstallBounds = {.max_blocks = 10'000, .timeout_us = 50'000};
-
-void ReadResources(const PeImage& image, std::vector<Error>& problems) {
-  for (const Resource& resource : image.resources()) {
-    const std::span<const uint8_t> bytes = image.ResourceBytes(resource);
-    if (resource.type == ResourceKey(pe::kResourceTypeBitmap)) {
-      if (auto dib = ParseDib(bytes); !dib) problems.push_back(dib.error());
-    } else if (resource.type == ResourceKey(pe::kResourceTypeVersion)) {
-      if (auto version = ParseVersionInfo(bytes); !version) problems.push_back(version.error());
-    }
-  }
-}
 
 // The mouse areas are known only once GaugeInstall has handed them over;
 // their whole-gauge box is the dial bitmap's size.
@@ -49,7 +38,7 @@ std::vector<Error> ReadWholeModule(std::span<const uint8_t> file) {
   auto image = PeImage::Parse(file);
   if (!image) return {image.error()};
   std::vector<Error> problems;
-  ReadResources(*image, problems);
+  ReadImageContents(*image, problems);
   auto host = ModuleHost::Load(file, {.base = kLoadBase});
   if (!host) {
     problems.push_back(host.error());

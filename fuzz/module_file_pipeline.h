@@ -1,7 +1,7 @@
-// Everything the host does with a module file before it trusts it: parse and
-// lay out the image, load it into the emulator, walk its records, read its
-// bitmaps and version block, and install the gauge (with tight bounds) to
-// reach its mouse area list. The fuzzer feeds it arbitrary bytes; the
+// Everything the host does with a module file before it trusts it: read it
+// as the fast target does (parse, resources, relocated layout), load it into
+// the emulator, walk its records, and install the gauge (with tight bounds)
+// to reach its mouse area list. The fuzzer feeds it arbitrary bytes; the
 // regression tests feed it the inputs the fuzzer once broke it with.
 #pragma once
 
