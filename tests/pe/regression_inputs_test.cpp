@@ -30,8 +30,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 struct RegressionInput {
   const char* file;  // in tests/pe/regressions/
   Pipeline pipeline;
-  const char* what;  // what it did before the fix
-  const char* message;
+  const char* what;     // what it did before the fix
+  const char* message;  // what it now ends with; null when it now reads, checks and draws clean
 };
 
 TEST(RegressionInputs, EndWithTheMessageThatNamesTheirFault) {
@@ -39,12 +39,21 @@ TEST(RegressionInputs, EndWithTheMessageThatNamesTheirFault) {
       {"huge_empty_image.dll", host::ReadWholeModule,
        "529 bytes made the host allocate, copy and map 28 MiB of zeros (11 s under the fuzzer)",
        "SizeOfImage 0x1c00000 leaves 0x1c00000 bytes that the file does not fill"},
+      // The compass of the clang-cl build, as it was built when the fuzzer ran.
+      {"misaligned_card_limits.dll", host::ReadWholeModule,
+       "the callback check bound references to the card's min_y and max_y, doubles that the records' 4-byte "
+       "packing leaves misaligned (undefined behaviour, reported by the sanitizer)",
+       nullptr},
   };
   for (const RegressionInput& input : inputs) {
     SCOPED_TRACE(std::string(input.file) + ": " + input.what);
     const auto problems =
         input.pipeline(ReadBytes(std::string(GAUGE_SOURCE_DIR) + "/tests/pe/regressions/" + input.file));
-    EXPECT_THAT(problems, Contains(Field(&support::Error::message, HasSubstr(input.message))));
+    if (input.message) {
+      EXPECT_THAT(problems, Contains(Field(&support::Error::message, HasSubstr(input.message))));
+    } else {
+      EXPECT_THAT(problems, IsEmpty());
+    }
   }
 }
 
