@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "support/colour.h"
@@ -22,7 +23,13 @@ using Context = std::unique_ptr<cairo_t, ContextRelease>;
 
 void SetColour(cairo_t* cr, Rgb colour);
 
-// A transparent ARGB picture; an error when Cairo cannot make one that size.
-Result<Surface> CreateImageSurface(int width, int height);
+// The largest picture the tools draw or read: far beyond any gauge or panel,
+// small enough that no input can make a tool allocate gigabytes.
+inline constexpr int64_t kMaxPictureSide = 16384;
+inline constexpr int64_t kMaxPicturePixels = int64_t{32} << 20;
+
+// A transparent ARGB picture. A size beyond the limits above is refused
+// before anything is allocated; an error also when Cairo cannot make it.
+Result<Surface> CreateImageSurface(int64_t width, int64_t height);
 
 }  // namespace support

@@ -134,13 +134,18 @@ class CallbackSweep {
       return std::nullopt;
     }
     const uint32_t arguments[] = {callback_.variable};
-    auto run = RunRoutine(host_, callback_.routine, arguments, callback_.name, control_word);
+    auto run = RunRoutine(module_, host_, callback_.routine, arguments, callback_.name, control_word);
     const std::string given = "given " + ShortestNumber(value);
     if (!run) {
       findings_.Add(rule::kCallbacks, run.error().message + " (" + given + ")");
       return std::nullopt;
     }
-    for (const ConventionFault& fault : ConventionFaults(run->result, kArgumentBytes, 1)) {
+    // A callback too slow for a host is reported once, and not run on.
+    if (auto slow = TooSlow(run->result)) {
+      Report("slow", given + ", " + *slow);
+      return std::nullopt;
+    }
+    for (const ConventionFault& fault : ConventionFaults(host_.emulator(), run->result, kArgumentBytes, 1)) {
       Report(fault.kind, given + ", " + fault.text);
     }
     CheckResult(run->result.st0_double, given);

@@ -37,24 +37,36 @@ class WalkFindings : public RecordSink {
 
 }  // namespace
 
-Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path) {
+Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path, const BudgetLimits& limits) {
   auto file = ReadModuleFile(path);
   if (!file) return file.error();
-  return CheckModule(*file);
+  return CheckModule(*file, limits);
 }
 
-Result<std::vector<Finding>> CheckModule(const ModuleFile& file) {
+Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLimits& limits) {
   Findings findings;
-  auto module = ModuleUnderCheck::Load(file, findings);
+  auto module = ModuleUnderCheck::Load(file, limits, findings);
   if (!module) return module.error();
   WalkFindings walk_findings(findings);
   CheckContext context{.module = *module, .walk = WalkRecords(module->records(), walk_findings)};
   context.pictures = ReadablePictures(module->image());
   context.mouse_areas = FindMouseAreaList(*module, context.walk);
-  for (auto rules :
-       {CheckImage, CheckExports, CheckLinkage, CheckImportTable, CheckHeader, CheckTree, CheckFailureLists,
-        CheckMouseAreas, CheckResources, CheckEntryRoutines, CheckLifecycle, CheckCallbacks}) {
+  static constexpr std::pair<std::string_view, void (*)(const CheckContext&, Findings&)> kRules[] = {
+      {rule::kImage, CheckImage},           {rule::kExports, CheckExports},
+      {rule::kLinkage, CheckLinkage},       {rule::kImportTable, CheckImportTable},
+      {rule::kHeader, CheckHeader},         {rule::kTree, CheckTree},
+      {rule::kFailures, CheckFailureLists}, {rule::kMouseAreas, CheckMouseAreas},
+      {rule::kResources, CheckResources},   {rule::kEntry, CheckEntryRoutines},
+      {rule::kLifecycle, CheckLifecycle},   {rule::kCallbacks, CheckCallbacks},
+  };
+  for (const auto& [family, rules] : kRules) {
     rules(context, findings);
+    if (module->budget().Spent()) {
+      findings.Add(rule::kBudget, "the check",
+                   module->budget().SpentText() + " in the " + std::string(family) +
+                       " rules; the rules after them were not run");
+      break;
+    }
   }
   return findings.all();
 }

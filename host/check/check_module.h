@@ -19,7 +19,9 @@ namespace host {
 // error means the file cannot be checked at all (missing, unreadable, not a
 // 32-bit PE library, without the Linkage or ImportTable export); its message
 // begins with the path.
-Result<std::vector<Finding>> CheckModule(const ModuleFile& file);
-Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path);
+// The check spends at most `limits` on the module's routines; a module that
+// needs more gets a finding and the rules after it are not run.
+Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLimits& limits = {});
+Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path, const BudgetLimits& limits = {});
 
 }  // namespace host

@@ -29,7 +29,8 @@ bool CheckQuietRun(const ModuleUnderCheck& module, const Result<RoutineRun>& run
     findings.Add(rule::kEntry, run.error().message + " (run before the host fills ImportTable)");
     return false;
   }
-  for (const ConventionFault& fault : ConventionFaults(run->result, argument_bytes, 0)) {
+  if (auto slow = TooSlow(run->result)) findings.Add(rule::kEntry, subject, *slow);
+  for (const ConventionFault& fault : ConventionFaults(module.records().emulator(), run->result, argument_bytes, 0)) {
     findings.Add(rule::kEntry, subject, fault.text);
   }
   if (!run->writes.empty()) {
@@ -51,7 +52,7 @@ void CheckLibraryEntry(const ModuleUnderCheck& module, Findings& findings) {
   const std::string subject = module.RoutineText(name, entry);
   for (const Notification& notification : kNotifications) {
     const uint32_t arguments[] = {(*host)->base(), notification.reason, 0};
-    auto run = RunRoutine(**host, entry, arguments, name + " for " + notification.name);
+    auto run = RunRoutine(module, **host, entry, arguments, name + " for " + notification.name);
     if (!CheckQuietRun(module, run, subject + " for " + notification.name, kEntryArgumentBytes, findings)) return;
     if (run->result.eax != 1) {
       findings.Add(rule::kEntry, subject,
@@ -68,7 +69,8 @@ void CheckModuleRoutine(const ModuleUnderCheck& module, const char* field, uint3
     findings.Add(rule::kEntry, field, host.error().message);
     return;
   }
-  CheckQuietRun(module, RunRoutine(**host, routine, {}, field), module.RoutineText(field, routine), 0, findings);
+  CheckQuietRun(module, RunRoutine(module, **host, routine, {}, field), module.RoutineText(field, routine), 0,
+                findings);
 }
 
 }  // namespace

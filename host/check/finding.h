@@ -23,6 +23,7 @@ inline constexpr std::string_view kResources = "resources";
 inline constexpr std::string_view kCallbacks = "callbacks";
 inline constexpr std::string_view kLifecycle = "lifecycle";
 inline constexpr std::string_view kEntry = "entry";
+inline constexpr std::string_view kBudget = "budget";
 }  // namespace rule
 
 struct Finding {

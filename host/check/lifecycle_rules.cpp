@@ -47,12 +47,13 @@ void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& rout
     return;
   }
   const std::vector<uint32_t> arguments = ArgumentsOf(routine);
-  auto run = RunRoutine(**host, address, arguments, name);
+  auto run = RunRoutine(context.module, **host, address, arguments, name);
   if (!run) {
     findings.Add(rule::kLifecycle, run.error().message);
     return;
   }
-  for (const ConventionFault& fault : ConventionFaults(run->result, 4 * arguments.size(), 0)) {
+  if (auto slow = TooSlow(run->result)) findings.Add(rule::kLifecycle, subject, *slow);
+  for (const ConventionFault& fault : ConventionFaults((*host)->emulator(), run->result, 4 * arguments.size(), 0)) {
     findings.Add(rule::kLifecycle, subject, fault.text);
   }
   if (!run->writes.empty()) {
@@ -84,7 +85,7 @@ std::optional<uint32_t> FindMouseAreaList(const ModuleUnderCheck& module, const 
   auto host = module.FreshHost(true);
   if (!host) return std::nullopt;
   const uint32_t arguments[] = {kHostArgument};
-  auto run = RunRoutine(**host, install, arguments, "GaugeInstall");
+  auto run = RunRoutine(module, **host, install, arguments, "GaugeInstall");
   if (!run) return std::nullopt;
   for (const ServiceCall& call : run->calls) {
     if (call.service == PanelService::InstallMouseAreas) return call.arguments[0];

@@ -4,7 +4,8 @@
 
 namespace host {
 
-Result<ModuleUnderCheck> ModuleUnderCheck::Load(const ModuleFile& file, Findings& findings) {
+Result<ModuleUnderCheck> ModuleUnderCheck::Load(const ModuleFile& file, const BudgetLimits& limits,
+                                                Findings& findings) {
   auto host = ModuleHost::Load(file.bytes, {.base = kCheckBase, .bind = false});
   if (!host) {
     auto at_preferred_base = ModuleHost::Load(file, {.bind = false});
@@ -12,9 +13,9 @@ Result<ModuleUnderCheck> ModuleUnderCheck::Load(const ModuleFile& file, Findings
     findings.Add(rule::kImage, "image",
                  "cannot be laid out at " + HexWord(kCheckBase) + ", as a host may need to (" + host.error().message +
                      "); checked at its preferred base");
-    return ModuleUnderCheck(file, std::move(*at_preferred_base));
+    return ModuleUnderCheck(file, std::move(*at_preferred_base), limits);
   }
-  return ModuleUnderCheck(file, std::move(*host));
+  return ModuleUnderCheck(file, std::move(*host), limits);
 }
 
 Result<std::unique_ptr<ModuleHost>> ModuleUnderCheck::FreshHost(bool bind) const {

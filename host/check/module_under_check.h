@@ -25,7 +25,7 @@ class ModuleUnderCheck {
   // An error means the file is unusable: missing, unreadable, not a 32-bit
   // PE library, or without the two exports. A module that loads only at its
   // preferred base is checked there, with a finding.
-  static Result<ModuleUnderCheck> Load(const ModuleFile& file, Findings& findings);
+  static Result<ModuleUnderCheck> Load(const ModuleFile& file, const BudgetLimits& limits, Findings& findings);
 
   uint32_t base() const { return records_->base(); }
   uint32_t end() const { return records_->image_end(); }
@@ -43,6 +43,9 @@ class ModuleUnderCheck {
     return records_->emulator().RoutineText(name, address);
   }
 
+  // What every routine run of the check spends together.
+  ModuleBudget& budget() const { return *budget_; }
+
   // The section that holds the whole of [address, address + size), or null.
   const Section* SectionHolding(uint32_t address, uint32_t size) const;
   // Why an address is not a routine of the module ("0x00000000 is null",
@@ -53,11 +56,12 @@ class ModuleUnderCheck {
   std::optional<std::string> WhyNotWritable(uint32_t address, uint32_t size) const;
 
  private:
-  ModuleUnderCheck(const ModuleFile& file, std::unique_ptr<ModuleHost> records)
-      : file_(file), records_(std::move(records)) {}
+  ModuleUnderCheck(const ModuleFile& file, std::unique_ptr<ModuleHost> records, const BudgetLimits& limits)
+      : file_(file), records_(std::move(records)), budget_(std::make_unique<ModuleBudget>(limits)) {}
 
   const ModuleFile& file_;
   std::unique_ptr<ModuleHost> records_;
+  std::unique_ptr<ModuleBudget> budget_;
 };
 
 }  // namespace host

@@ -16,17 +16,24 @@ constexpr uint64_t kTimeoutMicroseconds = 1'000'000;
 
 using support::Joined;
 
-Result<RoutineRun> RunRoutine(ModuleHost& host, uint32_t address, std::span<const uint32_t> arguments,
-                              const std::string& name, uint16_t fpu_control_word) {
+Result<RoutineRun> RunRoutine(const ModuleUnderCheck& module, ModuleHost& host, uint32_t address,
+                              std::span<const uint32_t> arguments, const std::string& name, uint16_t fpu_control_word) {
   host.emulator().TakeWrites();
   host.services().ClearCalls();
   const CallOptions options = {.routine = name,
                                .fpu_control_word = fpu_control_word,
                                .max_blocks = kMaxBlocks,
-                               .timeout_us = kTimeoutMicroseconds};
+                               .timeout_us = kTimeoutMicroseconds,
+                               .budget = &module.budget()};
   auto result = host.emulator().Call(address, arguments, options);
   if (!result) return result.error();
   return RoutineRun{*result, host.emulator().TakeWrites(), host.services().calls()};
+}
+
+std::optional<std::string> TooSlow(const CallResult& result) {
+  if (result.blocks <= kAffordableBlocks) return std::nullopt;
+  return "ran " + std::to_string(result.blocks) + " basic blocks in one call, more than the " +
+         std::to_string(kAffordableBlocks) + " a host can afford in one tick";
 }
 
 std::string WriteText(const ModuleUnderCheck& module, const MemoryWrite& write) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,8 +26,17 @@ struct RoutineRun {
 // Calls the routine at `address` with __stdcall arguments, bounded to far
 // more work than any routine of a gauge needs. The error names the routine
 // and the address where it faulted, looped or ran out of time.
-Result<RoutineRun> RunRoutine(ModuleHost& host, uint32_t address, std::span<const uint32_t> arguments,
-                              const std::string& name, uint16_t fpu_control_word = kControlWord53Bit);
+Result<RoutineRun> RunRoutine(const ModuleUnderCheck& module, ModuleHost& host, uint32_t address,
+                              std::span<const uint32_t> arguments, const std::string& name,
+                              uint16_t fpu_control_word = kControlWord53Bit);
+
+// A host calls every gauge's routines many times a second: a gauge routine
+// runs a few dozen blocks, and one that needs more than this in one call
+// holds the whole panel up.
+inline constexpr uint64_t kAffordableBlocks = 10'000;
+
+// "ran 95003 basic blocks in one call, ...", or nothing for a call a host can afford.
+std::optional<std::string> TooSlow(const CallResult& result);
 
 // "wrote 8 bytes at 0x10002054 (instruction at 0x10001047)"
 std::string WriteText(const ModuleUnderCheck& module, const MemoryWrite& write);

@@ -31,6 +31,7 @@ struct Emulator::RunState {
   std::chrono::steady_clock::time_point deadline;
   uint64_t blocks = 0;
   uint64_t instructions = 0;
+  std::optional<MemoryWrite> caller_frame_write;
   std::optional<std::string> error;
 };
 
@@ -62,6 +63,9 @@ int UnicornProtection(Protection protection) {
 }
 
 Error UnicornError(const std::string& what, uc_err error) { return Error{what + ": " + uc_strerror(error)}; }
+
+constexpr uint32_t kDirectionFlag = 1u << 10;
+constexpr int kX87TopShift = 11;
 
 // A hook on [begin, end]; begin 1 and end 0 cover every address. `extra`
 // names the instruction of an instruction hook.
@@ -95,6 +99,19 @@ const char* AccessName(int type) {
 }
 
 }  // namespace
+
+bool ModuleBudget::Spent() const {
+  return blocks_spent > limits.max_blocks || std::chrono::steady_clock::now() > deadline;
+}
+
+std::string ModuleBudget::SpentText() const {
+  const std::string hint = limits.hint.empty() ? "" : " (" + limits.hint + ")";
+  if (blocks_spent > limits.max_blocks) {
+    return "the module has run out of its budget of " + std::to_string(limits.max_blocks) + " emulated blocks in all" +
+           hint;
+  }
+  return "the module has run out of its budget of " + ShortestNumber(limits.time.count() / 1000.0) + " seconds" + hint;
+}
 
 uint32_t TrapFrame::Argument(int index) const {
   return emulator_.ReadWord(stack_pointer_ + 4 + 4 * static_cast<uint32_t>(index)).value();
@@ -147,9 +164,15 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
            AddHook(uc, UC_HOOK_INSN_INVALID, &Emulator::OnInvalidInstruction, self, 1, 0),
            AddHook(uc, UC_HOOK_MEM_READ, +ignore, nullptr, unused, unused),
            AddHook(uc, UC_HOOK_MEM_WRITE, +ignore, nullptr, unused, unused),
-           // Port input and output bypass the emulator's privilege check; stop them here.
+           // Port input and output bypass the emulator's privilege check, and
+           // it runs system calls as if they did nothing; stop them all here.
            AddHook(uc, UC_HOOK_INSN, &Emulator::OnPortInput, self, 1, 0, UC_X86_INS_IN),
            AddHook(uc, UC_HOOK_INSN, &Emulator::OnPortOutput, self, 1, 0, UC_X86_INS_OUT),
+           AddHook(uc, UC_HOOK_INSN, &Emulator::OnSystemCall, self, 1, 0, UC_X86_INS_SYSCALL),
+           AddHook(uc, UC_HOOK_INSN, &Emulator::OnSystemEnter, self, 1, 0, UC_X86_INS_SYSENTER),
+           // The caller's stack frame lies above the return address and the arguments.
+           AddHook(uc, UC_HOOK_MEM_WRITE, &Emulator::OnCallerFrameWrite, self, kInitialStackPointer,
+                   kStackBase + kStackSize - 1),
        }) {
     if (!status) return status.error();
   }
@@ -354,6 +377,9 @@ Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions&
 
 Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options) {
   if (auto status = WriteTrapCode(); !status) return status.error();
+  if (options.budget && options.budget->Spent()) {
+    return Error{RoutineText(options.routine, address) + ": " + options.budget->SpentText()};
+  }
   uint32_t stack_pointer = 0;
   if (auto status = Prepare(arguments, options, stack_pointer); !status) return status.error();
   run_ = std::make_unique<RunState>(
@@ -394,6 +420,13 @@ Result<CallResult> Emulator::Finish(uint32_t stack_pointer_before) {
   }
   const uint32_t tags = ReadRegister(uc_, UC_X86_REG_FPTAG);
   for (int i = 0; i < 8; ++i) result.fpu_depth += ((tags >> (2 * i)) & 3) != 3;
+  // Each call starts with the top at 0; a push moves it down by one.
+  const int top = static_cast<int>(ReadRegister(uc_, UC_X86_REG_FPSW) >> kX87TopShift) & 7;
+  result.fpu_stack_moved = (8 - top) % 8;
+  result.fpu_control_word_given = run_->options->fpu_control_word;
+  result.fpu_control_word = static_cast<uint16_t>(ReadRegister(uc_, UC_X86_REG_FPCW));
+  result.direction_flag = (ReadRegister(uc_, UC_X86_REG_EFLAGS) & kDirectionFlag) != 0;
+  result.caller_frame_write = run_->caller_frame_write;
   uc_reg_read(uc_, UC_X86_REG_ST0, result.st0.data());
   result.st0_double = RoundToDouble(result.st0);
   result.blocks = run_->blocks;
@@ -427,10 +460,16 @@ void Emulator::OnTrap(uc_struct* uc, uint64_t address, uint32_t, void* self) {
 void Emulator::OnBlock(uc_struct* uc, uint64_t, uint32_t, void* self) {
   constexpr uint64_t kBlocksBetweenClockReadings = 4096;
   auto& run = *static_cast<Emulator*>(self)->run_;
+  ModuleBudget* budget = run.options->budget;
   if (++run.blocks > run.options->max_blocks) {
     uc_emu_stop(uc);
-  } else if (run.blocks % kBlocksBetweenClockReadings == 0 && std::chrono::steady_clock::now() > run.deadline) {
+  } else if (budget && ++budget->blocks_spent > budget->limits.max_blocks) {
+    run.error = budget->SpentText();
     uc_emu_stop(uc);
+  } else if (run.blocks % kBlocksBetweenClockReadings == 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (budget && now > budget->deadline) run.error = budget->SpentText();
+    if (now > run.deadline || run.error) uc_emu_stop(uc);
   }
 }
 
@@ -483,15 +522,30 @@ void Emulator::OnInterrupt(uc_struct* uc, uint32_t number, void* self) {
   uc_emu_stop(uc);
 }
 
-uint32_t Emulator::OnPortInput(uc_struct* uc, uint32_t, int, void* self) {
-  OnPortOutput(uc, 0, 0, 0, self);
+uint32_t Emulator::OnPortInput(uc_struct*, uint32_t, int, void* self) {
+  static_cast<Emulator*>(self)->Forbid("port input (in)");
   return 0;
 }
 
-void Emulator::OnPortOutput(uc_struct* uc, uint32_t, int, uint32_t, void* self) {
-  auto& emulator = *static_cast<Emulator*>(self);
-  emulator.run_->error = "privileged instruction at " + emulator.AddressText(ReadRegister(uc, UC_X86_REG_EIP));
-  uc_emu_stop(uc);
+void Emulator::Forbid(const char* instruction) {
+  run_->error = std::string(instruction) + " at " + AddressText(ReadRegister(uc_, UC_X86_REG_EIP)) +
+                ", an instruction a module may not run";
+  uc_emu_stop(uc_);
+}
+
+void Emulator::OnPortOutput(uc_struct*, uint32_t, int, uint32_t, void* self) {
+  static_cast<Emulator*>(self)->Forbid("port output (out)");
+}
+
+void Emulator::OnSystemCall(uc_struct*, void* self) { static_cast<Emulator*>(self)->Forbid("system call (syscall)"); }
+
+void Emulator::OnSystemEnter(uc_struct*, void* self) { static_cast<Emulator*>(self)->Forbid("system call (sysenter)"); }
+
+void Emulator::OnCallerFrameWrite(uc_struct* uc, int, uint64_t address, int size, int64_t value, void* self) {
+  RunState& run = *static_cast<Emulator*>(self)->run_;
+  if (run.caller_frame_write) return;
+  run.caller_frame_write = MemoryWrite{static_cast<uint32_t>(address), static_cast<uint32_t>(size),
+                                       static_cast<uint64_t>(value), ReadRegister(uc, UC_X86_REG_EIP)};
 }
 
 bool Emulator::OnInvalidInstruction(uc_struct* uc, void* self) {

@@ -3,6 +3,7 @@
 // routines, and a call helper for the module's __stdcall routines.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,28 @@ struct MemoryWrite {
   uint32_t instruction;  // address of the instruction that wrote
 };
 
+// What all the calls into one module may spend together: the host's bound
+// on a module however many calls it makes, so that a slow routine called
+// many times cannot hold the host for hours.
+struct BudgetLimits {
+  uint64_t max_blocks = 50'000'000;
+  std::chrono::milliseconds time{30'000};
+  std::string hint;  // how a user changes them, for messages: "--block-budget, --time-budget"
+};
+
+struct ModuleBudget {
+  explicit ModuleBudget(BudgetLimits limits)
+      : limits(std::move(limits)), deadline(std::chrono::steady_clock::now() + this->limits.time) {}
+
+  BudgetLimits limits;
+  std::chrono::steady_clock::time_point deadline;
+  uint64_t blocks_spent = 0;
+
+  bool Spent() const;
+  // "the module has run out of its budget of 50000000 emulated blocks in all"
+  std::string SpentText() const;
+};
+
 struct CallOptions {
   std::string routine;  // how messages name the routine
   uint16_t fpu_control_word = kControlWord53Bit;
@@ -40,6 +63,8 @@ struct CallOptions {
   uint64_t max_blocks = 1'000'000;
   uint64_t timeout_us = 2'000'000;
   bool count_instructions = false;
+  // Shared by every call into the module, when there is one.
+  ModuleBudget* budget = nullptr;
 };
 
 struct CallResult {
@@ -51,6 +76,15 @@ struct CallResult {
   // a routine that removes its own arguments.
   int64_t arguments_left = 0;
   std::vector<std::string> clobbered_registers;  // callee-saved registers not restored
+  // The x87 control word the caller set, and as the routine left it.
+  uint16_t fpu_control_word_given = 0;
+  uint16_t fpu_control_word = 0;
+  // How far the x87 stack's top moved: the values pushed less those popped,
+  // which differs from fpu_depth when the routine popped an empty stack.
+  int fpu_stack_moved = 0;
+  bool direction_flag = false;  // EFLAGS.DF as the routine left it; callers expect it clear
+  // The first write into the caller's stack frame, above the arguments.
+  std::optional<MemoryWrite> caller_frame_write;
   uint64_t blocks = 0;
   uint64_t instructions = 0;  // counted only when asked for
 };
@@ -143,6 +177,11 @@ class Emulator {
   static void OnInterrupt(uc_struct* uc, uint32_t number, void* self);
   static uint32_t OnPortInput(uc_struct* uc, uint32_t port, int size, void* self);
   static void OnPortOutput(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+  static void OnSystemCall(uc_struct* uc, void* self);
+  static void OnSystemEnter(uc_struct* uc, void* self);
+  static void OnCallerFrameWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+  // Ends the call: the routine ran an instruction no module may run.
+  void Forbid(const char* instruction);
   static bool OnInvalidInstruction(uc_struct* uc, void* self);
   static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
 

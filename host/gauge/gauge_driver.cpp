@@ -52,7 +52,8 @@ Result<CallResult> GaugeDriver::CallRoutine(uint32_t routine, std::span<const ui
   options.routine = name;
   auto result = host_->emulator().Call(routine, arguments, options);
   if (!result) return result;
-  const auto faults = ConventionFaults(*result, 4 * static_cast<uint32_t>(arguments.size()), x87_results);
+  const auto faults =
+      ConventionFaults(host_->emulator(), *result, 4 * static_cast<uint32_t>(arguments.size()), x87_results);
   if (const ConventionFault* fault = StackFault(faults)) {
     return Error{host_->emulator().RoutineText(name, routine) + ": " + fault->text};
   }

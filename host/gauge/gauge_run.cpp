@@ -4,19 +4,23 @@
 
 namespace host {
 
-Result<GaugeRun> GaugeRun::Start(const std::filesystem::path& module, std::span<const Reading> readings) {
+Result<GaugeRun> GaugeRun::Start(const std::filesystem::path& module, std::span<const Reading> readings,
+                                 const BudgetLimits& limits) {
   auto file = ReadModuleFile(module);
   if (!file) return file.error();
-  return Start(*file, readings);
+  return Start(*file, readings, limits);
 }
 
-Result<GaugeRun> GaugeRun::Start(const ModuleFile& module, std::span<const Reading> readings) {
+Result<GaugeRun> GaugeRun::Start(const ModuleFile& module, std::span<const Reading> readings,
+                                 const BudgetLimits& limits) {
   auto host = ModuleHost::Load(module);
   if (!host) return host.error();
   auto driver = GaugeDriver::Create(**host);
   if (!driver) return Error{module.name + ": " + driver.error().message};
   for (const Reading& reading : readings) driver->SetReading(reading.token, reading.value);
-  GaugeRun run(module.name, std::move(*host), std::move(*driver));
+  auto budget = std::make_unique<ModuleBudget>(limits);
+  driver->set_call_options({.budget = budget.get()});
+  GaugeRun run(module.name, std::move(*host), std::move(*driver), std::move(budget));
   if (auto installed = run.driver_.Install(); !installed) return run.Named(installed.error());
   if (auto initialized = run.driver_.Initialize(); !initialized) return run.Named(initialized.error());
   return run;

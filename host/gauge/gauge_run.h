@@ -28,8 +28,11 @@ class GaugeRun {
  public:
   // Loads the module and runs install and initialize. Every error names the
   // module's file.
-  static Result<GaugeRun> Start(const ModuleFile& module, std::span<const Reading> readings);
-  static Result<GaugeRun> Start(const std::filesystem::path& module, std::span<const Reading> readings);
+  // Every call into the module together spends at most `limits`.
+  static Result<GaugeRun> Start(const ModuleFile& module, std::span<const Reading> readings,
+                                const BudgetLimits& limits = {});
+  static Result<GaugeRun> Start(const std::filesystem::path& module, std::span<const Reading> readings,
+                                const BudgetLimits& limits = {});
 
   Status Tick(int count = 1);
   // Ticks until every needle stands at the angle its value shows; an error
@@ -42,13 +45,15 @@ class GaugeRun {
   const GaugeDriver& driver() const { return driver_; }
 
  private:
-  GaugeRun(std::string module, std::unique_ptr<ModuleHost> host, GaugeDriver driver)
-      : module_(std::move(module)), host_(std::move(host)), driver_(std::move(driver)) {}
+  GaugeRun(std::string module, std::unique_ptr<ModuleHost> host, GaugeDriver driver,
+           std::unique_ptr<ModuleBudget> budget)
+      : module_(std::move(module)), host_(std::move(host)), driver_(std::move(driver)), budget_(std::move(budget)) {}
   Error Named(const Error& error) const;
 
   std::string module_;
   std::unique_ptr<ModuleHost> host_;
-  GaugeDriver driver_;  // drives *host_
+  GaugeDriver driver_;                    // drives *host_
+  std::unique_ptr<ModuleBudget> budget_;  // the driver's calls spend it
 };
 
 }  // namespace host

@@ -17,7 +17,8 @@ MovingImageWindow WindowOf(const MovingImageWindows& windows, uint32_t resource_
   return {cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
 }
 
-int Scaled(int size, double scale) { return static_cast<int>(std::ceil(size * scale)); }
+// Rounded up; a size too large for any picture stays too large.
+int64_t Scaled(int size, double scale) { return static_cast<int64_t>(std::min(std::ceil(size * scale), 1e15)); }
 
 }  // namespace
 

@@ -137,8 +137,10 @@ TEST_F(EmulatorTest, EndsBadRoutinesWithAMessageNamingRoutineAndAddress) {
       {"hlt", {0xF4, 0xC3}, "privileged instruction at 0x00400000"},
       {"cli", {0xFA, 0xC3}, "privileged instruction at 0x00400000"},
       {"sti after a nop", {0x90, 0xFB, 0xC3}, "privileged instruction at 0x00400001"},
-      {"in al, dx", {0xEC, 0xC3}, "privileged instruction at 0x00400000"},
-      {"out 0x80, al", {0xE6, 0x80, 0xC3}, "privileged instruction at 0x00400000"},
+      {"in al, dx", {0xEC, 0xC3}, "port input (in) at 0x00400000, an instruction a module may not run"},
+      {"out 0x80, al", {0xE6, 0x80, 0xC3}, "port output (out) at 0x00400000, an instruction a module may not run"},
+      {"syscall", {0x90, 0x0F, 0x05, 0xC3}, "system call (syscall) at 0x00400001, an instruction a module may not run"},
+      {"sysenter", {0x0F, 0x34, 0xC3}, "system call (sysenter) at 0x00400000, an instruction a module may not run"},
       {"mov cr0, eax", {0x0F, 0x22, 0xC0, 0xC3}, "privileged instruction at 0x00400000"},
       {"mov eax, cr3", {0x0F, 0x20, 0xD8, 0xC3}, "privileged instruction at 0x00400000"},
       {"lgdt [eax]", {0x0F, 0x01, 0x10, 0xC3}, "privileged instruction at 0x00400000"},
@@ -153,6 +155,63 @@ TEST_F(EmulatorTest, EndsBadRoutinesWithAMessageNamingRoutineAndAddress) {
     EXPECT_THAT(result.error().message, HasSubstr("Hostile (0x00400000)")) << bad.what;
     EXPECT_THAT(result.error().message, HasSubstr(bad.message)) << bad.what;
   }
+}
+
+// What a routine leaves behind that its caller relies on: the direction
+// flag clear, the x87 control word it was given, an x87 stack whose top
+// moved only by what it left there, and its caller's stack frame untouched.
+TEST_F(EmulatorTest, ReportsTheStateARoutineLeavesItsCallerIn) {
+  auto clean = Run({0xD9, 0xE8, 0xC3});  // fld1
+  ASSERT_TRUE(clean) << clean.error().message;
+  EXPECT_FALSE(clean->direction_flag);
+  EXPECT_EQ(clean->fpu_control_word, kControlWord53Bit);
+  EXPECT_EQ(clean->fpu_control_word_given, kControlWord53Bit);
+  EXPECT_EQ(clean->fpu_stack_moved, 1);
+  EXPECT_FALSE(clean->caller_frame_write);
+
+  auto direction = Run({0xFD, 0xC3});  // std
+  ASSERT_TRUE(direction);
+  EXPECT_TRUE(direction->direction_flag);
+  // sub esp,4; fnstcw [esp]; or word [esp],0xc00; fldcw [esp]; add esp,4
+  auto control = Run({0x83, 0xEC, 0x04, 0xD9, 0x3C, 0x24, 0x66, 0x81, 0x0C, 0x24, 0x00, 0x0C, 0xD9, 0x2C, 0x24, 0x83,
+                      0xC4, 0x04, 0xC3});
+  ASSERT_TRUE(control) << control.error().message;
+  EXPECT_EQ(control->fpu_control_word, kControlWord53Bit | 0x0C00);
+  auto underflow = Run({0xDD, 0xD8, 0xD9, 0xE8, 0xC3});  // fstp st(0) on the empty stack; fld1
+  ASSERT_TRUE(underflow);
+  EXPECT_EQ(underflow->fpu_depth, 1);
+  EXPECT_EQ(underflow->fpu_stack_moved, 0);
+  // mov dword [esp+8], 7: past the return address and the one argument.
+  auto frame = Run({0xC7, 0x44, 0x24, 0x08, 0x07, 0x00, 0x00, 0x00, 0xC2, 0x04, 0x00}, {1});
+  ASSERT_TRUE(frame) << frame.error().message;
+  ASSERT_TRUE(frame->caller_frame_write);
+  EXPECT_EQ(frame->caller_frame_write->size, 4u);
+  EXPECT_EQ(frame->caller_frame_write->instruction, kCode);
+  // Writing its own argument is the routine's business.
+  auto argument = Run({0xC7, 0x44, 0x24, 0x04, 0x07, 0x00, 0x00, 0x00, 0xC2, 0x04, 0x00}, {1});
+  ASSERT_TRUE(argument);
+  EXPECT_FALSE(argument->caller_frame_write);
+}
+
+// Calls into one module share its budget: once it is spent, the call that
+// spends it ends, and so does every call after it.
+TEST_F(EmulatorTest, CallsEndOnceTheModulesBudgetIsSpent) {
+  ModuleBudget budget({.max_blocks = 2500, .time = std::chrono::hours(1), .hint = "--blocks"});
+  // mov ecx, 1000; loop: dec ecx; jnz loop; ret
+  const std::vector<uint8_t> thousand_blocks = {0xB9, 0xE8, 0x03, 0x00, 0x00, 0x49, 0x75, 0xFD, 0xC3};
+  const CallOptions options = {.routine = "Slow", .budget = &budget};
+  ASSERT_TRUE(Run(thousand_blocks, {}, options));
+  ASSERT_TRUE(Run(thousand_blocks, {}, options));
+  for (int call = 0; call < 2; ++call) {
+    auto spent = Run(thousand_blocks, {}, options);
+    ASSERT_FALSE(spent);
+    EXPECT_EQ(spent.error().message,
+              "Slow (0x00400000): the module has run out of its budget of 2500 emulated blocks in all (--blocks)");
+  }
+  ModuleBudget late({.max_blocks = 1'000'000, .time = std::chrono::milliseconds(0), .hint = "--seconds"});
+  auto timed_out = Run(thousand_blocks, {}, {.routine = "Slow", .budget = &late});
+  ASSERT_FALSE(timed_out);
+  EXPECT_THAT(timed_out.error().message, HasSubstr("has run out of its budget of 0 seconds (--seconds)"));
 }
 
 TEST_F(EmulatorTest, StartsEveryCallFromTheSameCpuStateWhateverTheLastCallDid) {

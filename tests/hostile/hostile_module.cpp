@@ -35,9 +35,41 @@ const std::vector<HostileModule>& HostileModules() {
        R"(GaugeInstall \($A\): left 4 bytes of arguments on the stack, )"
        R"(expected it to remove its own 4 bytes of arguments)"},
       {"port_output",
-       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \(($A)\): privileged instruction at \1 )"
-       R"(\(given nan\))",
-       R"(the value callback of the element at $A \(($A)\): privileged instruction at \1)"},
+       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \(($A)\): port output \(out\) at \1, )"
+       R"(an instruction a module may not run \(given nan\))",
+       R"(the value callback of the element at $A \(($A)\): port output \(out\) at \1, )"
+       R"(an instruction a module may not run)"},
+      {"port_input",
+       R"(\[lifecycle\] GaugeInitialize \(($A)\): port input \(in\) at \1, an instruction a module may not run)",
+       R"(GaugeInitialize \(($A)\): port input \(in\) at \1, an instruction a module may not run)"},
+      {"system_call",
+       R"(\[lifecycle\] GaugeUpdate \(($A)\): system call \(syscall\) at \1, an instruction a module may not run)",
+       R"(GaugeUpdate \(($A)\): system call \(syscall\) at \1, an instruction a module may not run)"},
+      {"system_enter",
+       R"(\[lifecycle\] GaugeDraw \(($A)\): system call \(sysenter\) at \1, an instruction a module may not run)",
+       R"(GaugeDraw \(($A)\): system call \(sysenter\) at \1, an instruction a module may not run)"},
+      {"caller_frame",
+       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, wrote 4 bytes into )"
+       R"(its caller's stack frame at 0x001fff00 \(instruction at $A\))",
+       R"(the value callback of the element at $A \($A\): wrote 4 bytes into its caller's stack frame at )"
+       R"(0x001fff00 \(instruction at $A\))"},
+      // What the host can put right before its next call: check reports it, render goes on.
+      {"x87_control",
+       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, returned with the x87 )"
+       R"(control word 0xe7f where its caller had set 0x27f, expected it unchanged)",
+       ""},
+      {"direction_flag",
+       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, returned with the )"
+       R"(direction flag set, expected it clear)",
+       ""},
+      {"empty_pop",
+       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, popped the empty x87 )"
+       R"(stack: its top moved 0 places for the 1 value it left)",
+       ""},
+      {"slow_callback",
+       R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, ran 950[0-9]{2} basic )"
+       R"(blocks in one call, more than the 10000 a host can afford in one tick)",
+       ""},
   };
   return modules;
 }

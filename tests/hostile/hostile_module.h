@@ -11,7 +11,7 @@ struct HostileModule {
   std::string name;  // the folder and file name
   // ECMAScript patterns for the message of each verb; $A stands for an
   // address, and \1 for the first address again. Empty: render never runs
-  // the hostile routine.
+  // the hostile routine, or carries on after it.
   std::string check_finding;
   std::string render_fault;
 };

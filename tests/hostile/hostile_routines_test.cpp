@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "host/gauge/gauge_driver.h"
 #include "support/hex.h"
@@ -33,8 +34,10 @@ const Lifecycle kLifecycle[] = {
 };
 
 // The message each module's attack gets, from the addresses of its records.
-// Messages show addresses at the module's preferred base, wherever it was laid out.
-std::string ExpectedFault(const std::string& module, const host::ModuleHost& host, const host::GaugeRecords& records) {
+// Messages show addresses at the module's preferred base, wherever it was laid
+// out. None: the host carries on after what the module did.
+std::optional<std::string> ExpectedFault(const std::string& module, const host::ModuleHost& host,
+                                         const host::GaugeRecords& records) {
   const GaugeHeader& header = records.header;
   const auto at = [&](uint32_t address) { return host.AddressText(address); };
   const auto routine = [&](const std::string& name, uint32_t address) { return name + " (" + at(address) + "): "; };
@@ -74,8 +77,21 @@ std::string ExpectedFault(const std::string& module, const host::ModuleHost& hos
     return routine("GaugeInstall", install) +
            "left 4 bytes of arguments on the stack, expected it to remove its own 4 bytes of arguments";
   }
-  return routine("the value callback of the element at " + at(records.moving.at(0).address), callback) +
-         "privileged instruction at " + at(callback);
+  const std::string forbidden = ", an instruction a module may not run";
+  if (module == "port_input")
+    return routine("GaugeInitialize", initialize) + "port input (in) at " + at(initialize) + forbidden;
+  if (module == "system_call")
+    return routine("GaugeUpdate", update) + "system call (syscall) at " + at(update) + forbidden;
+  if (module == "system_enter") return routine("GaugeDraw", draw) + "system call (sysenter) at " + at(draw) + forbidden;
+  const std::string value_callback =
+      routine("the value callback of the element at " + at(records.moving.at(0).address), callback);
+  if (module == "port_output") return value_callback + "port output (out) at " + at(callback) + forbidden;
+  if (module == "caller_frame") {
+    // mov eax, [esp+4] takes 4 bytes; the write into the frame follows.
+    return value_callback + "wrote 4 bytes into its caller's stack frame at 0x001fff00 (instruction at " +
+           at(callback + 4) + ")";
+  }
+  return std::nullopt;
 }
 
 class HostileRoutine : public ::testing::TestWithParam<HostileModule> {};
@@ -91,7 +107,12 @@ TEST_P(HostileRoutine, EndsWithOneMessageAndTheOtherRoutinesStillRun) {
     auto result = routine.call(*driver);
     if (!result) faults.push_back(result.error().message);
   }
-  EXPECT_THAT(faults, ::testing::ElementsAre(ExpectedFault(GetParam().name, **module, driver->records())));
+  const std::optional<std::string> expected = ExpectedFault(GetParam().name, **module, driver->records());
+  if (expected) {
+    EXPECT_THAT(faults, ::testing::ElementsAre(*expected));
+  } else {
+    EXPECT_THAT(faults, IsEmpty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileModules, HostileRoutine, ::testing::ValuesIn(HostileModules()),

@@ -3,10 +3,12 @@
 // black, whichever index holds black in that picture.
 #include "host/render/picture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
+#include "host/render/gauge_renderer.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/render/gauge_under_test.h"
 
@@ -43,6 +45,32 @@ TEST_P(HostPictures, PureBlackIsTransparentAndEveryOtherColourOpaque) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gauges, HostPictures, testing::ValuesIn(gauge_tests::AllGauges()), gauge_tests::ModuleName);
+
+// A bitmap a module may hold, 6000 by 6000, and a gauge drawn 60 times its
+// size: each is refused with the size it would have had, not drawn.
+TEST(HostPictureLimits, RefuseBitmapsAndPicturesBeyondTheStatedSize) {
+  constexpr uint32_t kSide = 6000;
+  std::vector<uint8_t> bytes;
+  for (uint32_t field : {40u, kSide, kSide, 0x00080001u, 0u, 0u, 0u, 0u, 0u, 0u}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(field >> shift));
+  }
+  bytes.resize(bytes.size() + 4 * 256 + kSide * kSide, 0x40);
+  auto dib = host::ParseDib(bytes);
+  ASSERT_TRUE(dib) << dib.error().message;
+  const auto picture = host::render::PictureFromDib(*dib);
+  ASSERT_FALSE(picture);
+  EXPECT_EQ(picture.error().message,
+            "a picture of 6000 by 6000 pixels is beyond what the tools draw: at most 16384 pixels a side and "
+            "33554432 in all");
+
+  auto gauge = GaugeUnderTest::Load("engtemp");
+  ASSERT_TRUE(gauge);
+  auto renderer = host::render::GaugeRenderer::Create(gauge->image(), gauge->records());
+  ASSERT_TRUE(renderer);
+  const auto huge = renderer->Render(std::vector<host::ElementState>(gauge->records().moving.size()), {.scale = 60});
+  ASSERT_FALSE(huge);
+  EXPECT_THAT(huge.error().message, ::testing::HasSubstr("a picture of 18120 by 18120 pixels is beyond"));
+}
 
 TEST(HostPictureLookup, AMissingBitmapIsAnErrorOrNoneWhereOptional) {
   auto module = gauge_tests::LoadModule("engtemp");

@@ -2,6 +2,8 @@
 #include <ostream>
 
 #include "host/check/check_module.h"
+#include "support/printable.h"
+#include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/verbs.h"
 
 namespace gaugehost {
@@ -9,21 +11,29 @@ namespace gaugehost {
 namespace {
 
 void PrintFindings(const std::string& path, const std::vector<host::Finding>& findings, std::ostream& out) {
+  const std::string shown = support::Printable(path);
   if (findings.empty()) {
-    out << path << ": clean\n";
+    out << shown << ": clean\n";
     return;
   }
-  out << path << ": " << findings.size() << (findings.size() == 1 ? " finding\n" : " findings\n");
-  for (const host::Finding& finding : findings) out << "  [" << finding.family << "] " << finding.text << "\n";
+  out << shown << ": " << findings.size() << (findings.size() == 1 ? " finding\n" : " findings\n");
+  for (const host::Finding& finding : findings) {
+    out << "  [" << finding.family << "] " << support::Printable(finding.text) << "\n";
+  }
 }
 
 int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  auto budget = ReadBudgetOptions(invocation);
+  if (!budget) {
+    err << "gaugehost check: " << support::Printable(budget.error().message) << "\n";
+    return kExitUnusable;
+  }
   bool any_findings = false;
   bool any_unusable = false;
   for (const std::string& path : invocation.positionals) {
-    auto findings = host::CheckModule(path);
+    auto findings = host::CheckModule(path, *budget);
     if (!findings) {
-      err << "gaugehost check: " << findings.error().message << "\n";
+      err << "gaugehost check: " << support::Printable(findings.error().message) << "\n";
       any_unusable = true;
       continue;
     }
@@ -49,6 +59,7 @@ Verb CheckVerb() {
           "and goes on with the next module whatever happened.\n\n"
           "exit status: 0 all clean, 1 a module has findings, 2 a file is unusable (missing, unreadable,\n"
           "not a 32-bit PE library, or without the Linkage and ImportTable exports)",
+      .options = {kBlockBudgetOption, kTimeBudgetOption},
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = RunCheck,

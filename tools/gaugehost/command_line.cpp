@@ -4,6 +4,8 @@
 #include <optional>
 #include <sstream>
 
+#include "support/printable.h"
+
 namespace gaugehost {
 
 namespace {
@@ -139,13 +141,13 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
   }
   const Verb* verb = FindVerb(first);
   if (!verb) {
-    err << "gaugehost: unknown " << (LooksLikeOption(first) ? "option" : "verb") << " '" << first
+    err << "gaugehost: unknown " << (LooksLikeOption(first) ? "option" : "verb") << " '" << support::Printable(first)
         << "' (see 'gaugehost --help')\n";
     return kExitUnusable;
   }
   auto invocation = ParseArguments(*verb, arguments.subspan(1));
   if (!invocation) {
-    err << invocation.error().message << "\n";
+    err << support::Printable(invocation.error().message) << "\n";
     return kExitUnusable;
   }
   if (invocation->Has(kHelpOption.name)) {

@@ -31,7 +31,7 @@ support::Result<support::Surface> RunGauge::Draw(double scale) const {
 }
 
 support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options) {
-  auto run = host::GaugeRun::Start(module, options.readings);
+  auto run = host::GaugeRun::Start(module, options.readings, options.budget);
   if (!run) return run.error();
   if (auto status = options.ticks ? run->Tick(*options.ticks) : run->Settle(); !status) return status.error();
   const host::GaugeRecords& records = run->driver().records();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/inspect/inspection.h"
+#include "support/printable.h"
 #include "tools/gaugehost/report/inspect_report.h"
 #include "tools/gaugehost/report/json_report_writer.h"
 #include "tools/gaugehost/report/text_report_writer.h"
@@ -30,18 +31,11 @@ constexpr std::string_view kDescription =
     "Exit status 2, with one line on standard error, when the file cannot be loaded as a module, or\n"
     "when its records or mouse areas cannot be read; the report then shows what could be read.";
 
-// Messages from the emulator or the loader may span lines; the tool's error
-// is one line.
-std::string OneLine(std::string message) {
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  return message;
-}
-
 int RunInspect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   const std::string& path = invocation.positionals.front();
   auto inspection = host::InspectModule(path);
   if (!inspection) {
-    err << "gaugehost inspect: " << OneLine(inspection.error().message) << "\n";
+    err << "gaugehost inspect: " << support::Printable(inspection.error().message) << "\n";
     return kExitUnusable;
   }
   if (invocation.Has("--json")) {
@@ -53,7 +47,8 @@ int RunInspect(const Invocation& invocation, std::ostream& out, std::ostream& er
     WriteInspectReport(*inspection, text);
   }
   if (inspection->problem) {
-    err << "gaugehost inspect: " << path << ": " << OneLine(*inspection->problem) << "\n";
+    err << "gaugehost inspect: " << support::Printable(path) << ": " << support::Printable(*inspection->problem)
+        << "\n";
     return kExitUnusable;
   }
   return kExitOk;

@@ -4,6 +4,7 @@
 
 #include "host/render/panel_picture.h"
 #include "support/fonts.h"
+#include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/gauge_picture.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -55,8 +56,9 @@ Verb PanelVerb() {
           "its needles have settled, and lays the gauges out left to right in the order given,\n"
           "each with its gauge name lettered under it. As a host lays out a panel, each gauge is\n"
           "drawn at its header's default size in millimetres, all at one resolution: the one that\n"
-          "shows the largest gauge at its dial bitmap's own size, times --scale.",
-      .options = {kSetOption, kScaleOption, kOutputOption},
+          "shows the largest gauge at its dial bitmap's own size, times --scale. A bitmap or a\n"
+          "picture larger than 16384 pixels a side or 33554432 in all is refused.",
+      .options = {kSetOption, kScaleOption, kBlockBudgetOption, kTimeBudgetOption, kOutputOption},
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = &RunPanel,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <string>
+
+#include "support/printable.h"
+#include "tools/gaugehost/budget_options.h"
+#include "tools/gaugehost/option_values.h"
 
 namespace gaugehost {
 
@@ -21,37 +24,15 @@ std::optional<uint32_t> ParseToken(std::string_view text) {
   return token;
 }
 
-// What strtod reads from the whole of `text`, overflow to infinity included.
-std::optional<double> ParseNumber(std::string_view text) {
-  const std::string copy(text);
-  char* end = nullptr;
-  const double number = std::strtod(copy.c_str(), &end);
-  if (copy.empty() || end != copy.c_str() + copy.size()) return std::nullopt;
-  return number;
-}
-
-std::optional<int> ParseCount(std::string_view text, int max) {
-  int count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 0 || count > max) {
-    return std::nullopt;
-  }
-  return count;
-}
-
-support::Error Bad(std::string_view option, std::string_view value, std::string_view expected) {
-  return {std::string(option) + " '" + std::string(value) + "': " + std::string(expected)};
-}
-
 }  // namespace
 
 support::Result<host::Reading> ParseReading(std::string_view text) {
   const size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return Bad(kSetOption.name, text, "expected TOKEN=NUMBER");
+  if (equals == std::string_view::npos) return BadValue(kSetOption.name, text, "expected TOKEN=NUMBER");
   const auto token = ParseToken(text.substr(0, equals));
-  if (!token) return Bad(kSetOption.name, text, "the token is not a decimal or 0x integer of 32 bits");
+  if (!token) return BadValue(kSetOption.name, text, "the token is not a decimal or 0x integer of 32 bits");
   const auto value = ParseNumber(text.substr(equals + 1));
-  if (!value) return Bad(kSetOption.name, text, "the reading is not a number");
+  if (!value) return BadValue(kSetOption.name, text, "the reading is not a number");
   return host::Reading{*token, *value};
 }
 
@@ -64,35 +45,37 @@ support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation)
   }
   if (invocation.Has(kTicksOption.name)) {
     const std::string text = invocation.Value(kTicksOption.name);
-    options.ticks = ParseCount(text, kMaxTicks);
-    if (!options.ticks) {
-      return Bad(kTicksOption.name, text, "expected a whole number from 0 to " + std::to_string(kMaxTicks));
+    const auto ticks = ParseCount(text, kMaxTicks);
+    if (!ticks) {
+      return BadValue(kTicksOption.name, text, "expected a whole number from 0 to " + std::to_string(kMaxTicks));
     }
+    options.ticks = static_cast<int>(*ticks);
   }
   if (invocation.Has(kScaleOption.name)) {
     const std::string text = invocation.Value(kScaleOption.name);
     const auto scale = ParseNumber(text);
     if (!scale || !(*scale >= kMinScale && *scale <= kMaxScale)) {
-      return Bad(kScaleOption.name, text, "expected a number from 0.1 to 4");
+      return BadValue(kScaleOption.name, text, "expected a number from 0.1 to 4");
     }
     options.scale = *scale;
   }
+  auto budget = ReadBudgetOptions(invocation);
+  if (!budget) return budget.error();
+  options.budget = std::move(*budget);
   options.output = invocation.Value(kOutputOption.name);
   if (options.output.empty()) return support::Error{"no output file given (-o OUT.png)"};
   std::string extension = options.output.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   if (!WritesToStandardOutput(options) && extension != ".png") {
-    return Bad(kOutputOption.short_name, options.output.string(),
-               "gaugehost writes PNG pictures only: give a name ending in .png, or - for standard output");
+    return BadValue(kOutputOption.short_name, options.output.string(),
+                    "gaugehost writes PNG pictures only: give a name ending in .png, or - for standard output");
   }
   return options;
 }
 
 int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error) {
-  std::string line = error.message;
-  std::replace(line.begin(), line.end(), '\n', ' ');  // a file name may hold one
-  err << "gaugehost " << verb << ": " << line << "\n";
+  err << "gaugehost " << verb << ": " << support::Printable(error.message) << "\n";
   return kExitUnusable;
 }
 

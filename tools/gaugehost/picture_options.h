@@ -14,7 +14,7 @@
 
 namespace gaugehost {
 
-inline constexpr int kMaxTicks = 100'000;
+inline constexpr uint64_t kMaxTicks = 100'000;
 inline constexpr double kMinScale = 0.1;
 inline constexpr double kMaxScale = 4.0;
 
@@ -41,6 +41,7 @@ struct PictureOptions {
   std::vector<host::Reading> readings;
   std::optional<int> ticks;  // none: until every needle has settled
   double scale = 1.0;
+  host::BudgetLimits budget;
   std::filesystem::path output;
 };
 

@@ -1,4 +1,5 @@
 // gaugehost render: one gauge drawn as the host shows it, to a PNG file.
+#include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/gauge_picture.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -34,8 +35,9 @@ Verb RenderVerb() {
           "Loads the module, sets the host's variable readings, runs install and initialize, then\n"
           "update and draw ticks, and draws the gauge: the dial, each needle turned to the angle\n"
           "the host has reached, the compass card behind its window. Pure black is transparent\n"
-          "in every picture. A reading of a variable the module does not read is warned of.",
-      .options = {kSetOption, kTicksOption, kScaleOption, kOutputOption},
+          "in every picture. A reading of a variable the module does not read is warned of.\n"
+          "A bitmap or a picture larger than 16384 pixels a side or 33554432 in all is refused.",
+      .options = {kSetOption, kTicksOption, kScaleOption, kBlockBudgetOption, kTimeBudgetOption, kOutputOption},
       .min_positionals = 1,
       .max_positionals = 1,
       .run = &RunRender,

@@ -1,5 +1,7 @@
 #include "tools/gaugehost/report/text_report_writer.h"
 
+#include "support/printable.h"
+
 namespace gaugehost {
 
 namespace {
@@ -12,9 +14,10 @@ constexpr int kStep = 2;  // spaces a level
 void TextReportWriter::Write(const Line& line) {
   out_ << std::string(static_cast<size_t>(kStep * level_), ' ');
   if (!line.label.empty()) {
-    out_ << line.label << std::string(line.label.size() < kLabelWidth ? kLabelWidth - line.label.size() : 1, ' ');
+    out_ << support::Printable(line.label)
+         << std::string(line.label.size() < kLabelWidth ? kLabelWidth - line.label.size() : 1, ' ');
   }
-  out_ << line.text << "\n";
+  out_ << support::Printable(line.text) << "\n";
 }
 
 void TextReportWriter::Section(std::string_view heading) {
