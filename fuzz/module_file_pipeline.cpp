@@ -1,5 +1,7 @@
 #include "fuzz/module_file_pipeline.h"
 
+#include <chrono>
+
 #include "fuzz/pe_file_pipeline.h"
 #include "gauges/gauge_layouts.h"
 #include "host/check/check_module.h"
@@ -23,6 +25,10 @@ constexpr const char* kModuleName = "input.dll";
 
 // A hostile GaugeInstall may loop; the fuzzer must not wait long for it.
 const CallOptions kInstallBounds = {.max_blocks = 10'000, .timeout_us = 50'000};
+// What the check and the run may spend on all the module's calls together:
+// far less than the commands allow, and still over a thousand times what a
+// real module spends (a few hundred blocks).
+const BudgetLimits kModuleBudget = {.max_blocks = 1'000'000, .time = std::chrono::seconds(2)};
 
 // Enough ticks to move every needle and call every callback more than once;
 // the command settles the needles instead, up to a thousand ticks.
@@ -58,9 +64,9 @@ void LoadAndInstall(std::span<const uint8_t> file, std::vector<Error>& problems)
   if (auto status = ReadMouseAreasAfterInstall(**host, *driver); !status) problems.push_back(status.error());
 }
 
-// As `gaugehost check` does.
+// As `gaugehost check` does, on a smaller budget.
 void Check(const ModuleFile& module, std::vector<Error>& problems) {
-  auto findings = CheckModule(module);
+  auto findings = CheckModule(module, kModuleBudget);
   if (!findings) {
     problems.push_back(findings.error());
     return;
@@ -68,9 +74,10 @@ void Check(const ModuleFile& module, std::vector<Error>& problems) {
   for (const Finding& finding : *findings) problems.push_back({"check: [" + finding.family + "] " + finding.text});
 }
 
-// As `gaugehost render` does, for a fixed number of ticks.
+// As `gaugehost render` does, on a smaller budget and for a fixed number of
+// ticks.
 Status Render(const ModuleFile& module) {
-  auto run = GaugeRun::Start(module, {});
+  auto run = GaugeRun::Start(module, {}, kModuleBudget);
   if (!run) return run.error();
   if (auto ticked = run->Tick(kRenderTicks); !ticked) return ticked.error();
   const GaugeRecords& records = run->driver().records();
