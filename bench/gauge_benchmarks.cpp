@@ -1,16 +1,20 @@
 // What the host spends on each module: a picture from scratch (load,
 // install, initialize, one update and draw tick, draw the picture, encode
-// the PNG), and ticks of a running gauge, with and without drawing its
-// picture.
+// the PNG), in this process and as the tool makes it, with the module's code
+// in a worker process; a check, in this process and in a worker; and ticks
+// of a running gauge, with and without drawing its picture.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "gauges/gauge_layouts.h"
+#include "host/check/check_module.h"
 #include "host/gauge/gauge_run.h"
 #include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
+#include "tools/gaugehost/gauge_picture.h"
+#include "tools/gaugehost/worker/in_worker.h"
 
 namespace {
 
@@ -44,6 +48,27 @@ void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
   state.counters["png_bytes"] = static_cast<double>(png_bytes);
 }
 
+// The same as the tool makes it: the module's code in a worker of its own.
+void PictureInWorker(benchmark::State& state, const BenchGauge& gauge) {
+  const gaugehost::PictureOptions options{.readings = {gauge.reading}, .ticks = 1};
+  for (auto _ : state) {
+    auto run = gaugehost::StartGauge(ModulePath(gauge), options);
+    if (!run) return state.SkipWithError(run.error().message.c_str());
+    auto picture = run->Draw(1.0);
+    if (!picture) return state.SkipWithError(picture.error().message.c_str());
+    benchmark::DoNotOptimize(host::render::EncodePng(picture->get()));
+  }
+}
+
+void Check(benchmark::State& state, const BenchGauge& gauge, bool in_worker) {
+  auto file = host::ReadModuleFile(ModulePath(gauge));
+  if (!file) return state.SkipWithError(file.error().message.c_str());
+  for (auto _ : state) {
+    auto findings = in_worker ? gaugehost::CheckInWorker(*file, {}) : host::CheckModule(*file);
+    if (!findings || !findings->empty()) return state.SkipWithError("the module does not check clean");
+  }
+}
+
 // `draw_picture`: draw the gauge's picture after each tick, as a host
 // showing it does; else only the module's update and draw routines run.
 void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) {
@@ -64,6 +89,12 @@ void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) 
 int main(int argc, char** argv) {
   for (const BenchGauge& gauge : kGauges) {
     benchmark::RegisterBenchmark(("PictureFromScratch/" + gauge.module).c_str(), PictureFromScratch, gauge)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PictureInWorker/" + gauge.module).c_str(), PictureInWorker, gauge)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("CheckInProcess/" + gauge.module).c_str(), Check, gauge, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("CheckInWorker/" + gauge.module).c_str(), Check, gauge, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Tick/" + gauge.module).c_str(), Ticks, gauge, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("TickAndDraw/" + gauge.module).c_str(), Ticks, gauge, true)

@@ -15,6 +15,9 @@ target_include_directories(unicorn_static INTERFACE ${UNICORN_INCLUDE_DIRS})
 target_link_libraries(unicorn_static INTERFACE ${UNICORN_STATIC_LIBRARY} Threads::Threads m)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+# The worker processes' messages and system-call filter.
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 
 add_subdirectory(${GAUGE_SOURCE_ROOT}/support ${CMAKE_BINARY_DIR}/support)
 add_subdirectory(${GAUGE_SOURCE_ROOT}/host ${CMAKE_BINARY_DIR}/host)

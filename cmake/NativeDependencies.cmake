@@ -2,4 +2,3 @@
 # HostLibraries.cmake), each found once for every target.
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-find_package(nlohmann_json REQUIRED)

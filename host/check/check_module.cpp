@@ -43,8 +43,9 @@ Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path, cons
   return CheckModule(*file, limits);
 }
 
-Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLimits& limits) {
-  Findings findings;
+Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLimits& limits,
+                                         const std::function<void(const Finding&)>& on_finding) {
+  Findings findings(on_finding);
   auto module = ModuleUnderCheck::Load(file, limits, findings);
   if (!module) return module.error();
   WalkFindings walk_findings(findings);

@@ -21,7 +21,8 @@ namespace host {
 // begins with the path.
 // The check spends at most `limits` on the module's routines; a module that
 // needs more gets a finding and the rules after it are not run.
-Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLimits& limits = {});
+Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLimits& limits = {},
+                                         const std::function<void(const Finding&)>& on_finding = {});
 Result<std::vector<Finding>> CheckModule(const std::filesystem::path& path, const BudgetLimits& limits = {});
 
 }  // namespace host

@@ -8,6 +8,7 @@ void Findings::Add(std::string_view family, std::string_view subject, std::strin
 
 void Findings::Add(std::string_view family, std::string_view text) {
   all_.push_back({std::string(family), std::string(text)});
+  if (on_add_) on_add_(all_.back());
 }
 
 }  // namespace host

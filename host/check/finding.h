@@ -3,6 +3,7 @@
 // was expected and what was found.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ struct Finding {
 
 class Findings {
  public:
+  // `on_add`, when given, hears of each finding as it is added, so that one
+  // found before the check is cut short is not lost.
+  explicit Findings(std::function<void(const Finding&)> on_add = {}) : on_add_(std::move(on_add)) {}
+
   // A finding whose text is "subject: problem".
   void Add(std::string_view family, std::string_view subject, std::string_view problem);
   // A finding whose text already names its subject, such as a routine's fault.
@@ -42,6 +47,7 @@ class Findings {
   const std::vector<Finding>& all() const { return all_; }
 
  private:
+  std::function<void(const Finding&)> on_add_;
   std::vector<Finding> all_;
 };
 

@@ -100,6 +100,17 @@ const char* AccessName(int type) {
 
 }  // namespace
 
+namespace {
+
+std::function<void(const std::string&)>& CallObserver() {
+  static std::function<void(const std::string&)> observer;
+  return observer;
+}
+
+}  // namespace
+
+void Emulator::ObserveCalls(std::function<void(const std::string&)> observer) { CallObserver() = std::move(observer); }
+
 bool ModuleBudget::Spent() const {
   return blocks_spent > limits.max_blocks || std::chrono::steady_clock::now() > deadline;
 }
@@ -377,6 +388,7 @@ Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions&
 
 Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options) {
   if (auto status = WriteTrapCode(); !status) return status.error();
+  if (CallObserver()) CallObserver()(RoutineText(options.routine, address));
   if (options.budget && options.budget->Spent()) {
     return Error{RoutineText(options.routine, address) + ": " + options.budget->SpentText()};
   }

@@ -134,6 +134,12 @@ class Emulator {
   // When the emulated code calls it, the handler runs instead.
   uint32_t AddTrap(std::string name, uint32_t argument_count, TrapHandler handler);
 
+  // Hears of every call any emulator of the process starts, by the routine's
+  // name and address ("GaugeUpdate (0x10001020)"): a worker process tells
+  // its host what it runs, so that the host can say what a worker that died
+  // was doing. One observer for the process; none by default.
+  static void ObserveCalls(std::function<void(const std::string&)> observer);
+
   // Calls the routine at address with __stdcall arguments and runs it until
   // it returns. A fault, an invalid instruction, an interrupt, a failed trap
   // or an exceeded bound ends the call with an error naming the routine and

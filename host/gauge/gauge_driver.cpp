@@ -87,6 +87,14 @@ Result<CallResult> GaugeDriver::Install(uint32_t host_argument) {
   return result;
 }
 
+Result<std::vector<MouseArea>> GaugeDriver::MouseAreaEntries() const {
+  if (mouse_areas_ == 0) return std::vector<MouseArea>{};
+  auto entries = ReadMouseAreaEntries(host_->emulator(), mouse_areas_);
+  if (!entries)
+    return Error{"the mouse area list at " + host_->AddressText(mouse_areas_) + ": " + entries.error().message};
+  return entries;
+}
+
 Result<CallResult> GaugeDriver::Initialize() {
   return CallLifecycle(records_.header.initialize_routine.raw, {}, "GaugeInitialize");
 }

@@ -14,8 +14,15 @@
 #include "host/gauge/needle_angle.h"
 #include "host/gauge/record_walk.h"
 #include "host/module/module_host.h"
+#include "host/panel/mouse_areas.h"
 
 namespace host {
+
+// The host's reading of one variable.
+struct Reading {
+  uint32_t token;
+  double value;
+};
 
 // What the host keeps for one moving element between updates.
 struct ElementState {
@@ -35,6 +42,9 @@ class GaugeDriver {
   const std::vector<ElementState>& states() const { return states_; }
   // The mouse area list the module handed InstallMouseAreas, or 0.
   uint32_t mouse_areas() const { return mouse_areas_; }
+  // Its entries, as stored up to the end entry; none when there is no list.
+  // The error names the list's address.
+  Result<std::vector<MouseArea>> MouseAreaEntries() const;
 
   // The host's current reading of a variable; tokens never set read 0.
   void SetReading(uint32_t token, double reading) { readings_[token] = reading; }

@@ -14,12 +14,6 @@
 
 namespace host {
 
-// The host's reading of one variable.
-struct Reading {
-  uint32_t token;
-  double value;
-};
-
 // Every needle travels at most a full turn, 6 degrees a tick in every gauge
 // here: a gauge not settled after this many ticks never will be.
 inline constexpr int kMaxSettleTicks = 1000;
@@ -34,6 +28,7 @@ class GaugeRun {
   static Result<GaugeRun> Start(const std::filesystem::path& module, std::span<const Reading> readings,
                                 const BudgetLimits& limits = {});
 
+  void SetReading(uint32_t token, double value) { driver_.SetReading(token, value); }
   Status Tick(int count = 1);
   // Ticks until every needle stands at the angle its value shows; an error
   // when they have not after `max_ticks`.

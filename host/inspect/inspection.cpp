@@ -81,26 +81,6 @@ std::vector<FailureListFacts> DescribeFailureLists(const GaugeRecords& records) 
   return lists;
 }
 
-// Runs GaugeInstall and reads the list that the module handed InstallMouseAreas.
-void ReadMouseAreaFacts(ModuleHost& module, GaugeDriver& driver, Inspection& inspection) {
-  if (auto installed = driver.Install(); !installed) {
-    inspection.problem = installed.error().message;
-    return;
-  }
-  MouseAreaFacts areas{.address = driver.mouse_areas()};
-  if (areas.address != 0) {
-    const ResourceFacts* dial = FindBitmap(inspection, driver.records().dial.header.resource_id);
-    const BitmapFacts* size = dial ? std::get_if<BitmapFacts>(&dial->content) : nullptr;
-    auto list = ReadMouseAreas(module.emulator(), areas.address, size ? size->width : 0, size ? size->height : 0);
-    if (!list) {
-      inspection.problem = "the mouse area list at " + module.AddressText(areas.address) + ": " + list.error().message;
-      return;
-    }
-    areas.list = std::move(*list);
-  }
-  inspection.mouse_areas = std::move(areas);
-}
-
 }  // namespace
 
 std::string_view ElementKind(ElementType type) {
@@ -146,25 +126,57 @@ Result<Inspection> InspectModule(const std::filesystem::path& path) {
   return InspectModule(*file);
 }
 
+Inspection InspectImage(std::string path, const PeImage& image) {
+  Inspection inspection{.path = std::move(path), .base = image.preferred_base()};
+  for (const Resource& resource : image.resources()) inspection.resources.push_back(DescribeResource(image, resource));
+  return inspection;
+}
+
+void AddRecords(Inspection& inspection, const Result<GaugeRecords>& records) {
+  if (!records) {
+    inspection.problem = "the records cannot be walked: " + records.error().message;
+    return;
+  }
+  inspection.records = *records;
+  for (const MovingElement& element : records->moving) inspection.scales.push_back(DescribeScale(element));
+  inspection.failure_lists = DescribeFailureLists(*records);
+}
+
+void AddMouseAreas(Inspection& inspection, const Result<InstalledMouseAreas>& installed) {
+  if (!installed) {
+    inspection.problem = installed.error().message;
+    return;
+  }
+  MouseAreaFacts areas{.address = installed->address};
+  if (areas.address != 0) {
+    const ResourceFacts* dial = FindBitmap(inspection, inspection.records->dial.header.resource_id);
+    const BitmapFacts* size = dial ? std::get_if<BitmapFacts>(&dial->content) : nullptr;
+    auto list = OutlineMouseAreas(installed->entries, size ? size->width : 0, size ? size->height : 0);
+    if (!list) {
+      inspection.problem = "the mouse area list at " + HexWord(areas.address) + ": " + list.error().message;
+      return;
+    }
+    areas.list = std::move(*list);
+  }
+  inspection.mouse_areas = std::move(areas);
+}
+
 Result<Inspection> InspectModule(const ModuleFile& file) {
+  // At the preferred base, so that the addresses it reads are those it shows.
   auto module = ModuleHost::Load(file);
   if (!module) return module.error();
-
-  Inspection inspection{.path = file.name, .base = (*module)->base()};
-  for (const Resource& resource : (*module)->image().resources()) {
-    inspection.resources.push_back(DescribeResource((*module)->image(), resource));
-  }
+  Inspection inspection = InspectImage(file.name, (*module)->image());
   auto driver = GaugeDriver::Create(**module);
-  if (!driver) {
-    inspection.problem = "the records cannot be walked: " + driver.error().message;
-    return inspection;
-  }
-  const GaugeRecords& records = driver->records();
-  inspection.records = records;
-  for (const MovingElement& element : records.moving) inspection.scales.push_back(DescribeScale(element));
-  inspection.failure_lists = DescribeFailureLists(records);
-  ReadMouseAreaFacts(**module, *driver, inspection);
+  AddRecords(inspection, driver ? Result<GaugeRecords>(driver->records()) : Result<GaugeRecords>(driver.error()));
+  if (driver) AddMouseAreas(inspection, InstallForMouseAreas(*driver));
   return inspection;
+}
+
+Result<InstalledMouseAreas> InstallForMouseAreas(GaugeDriver& driver) {
+  if (auto installed = driver.Install(); !installed) return installed.error();
+  auto entries = driver.MouseAreaEntries();
+  if (!entries) return entries.error();
+  return InstalledMouseAreas{driver.mouse_areas(), std::move(*entries)};
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/common.h"
+#include "host/gauge/gauge_driver.h"
 #include "host/gauge/gauge_records.h"
 #include "host/module/module_host.h"
 #include "host/panel/mouse_areas.h"
@@ -72,6 +73,22 @@ struct Inspection {
 // cannot be read leave `problem` set.
 Result<Inspection> InspectModule(const ModuleFile& file);
 Result<Inspection> InspectModule(const std::filesystem::path& path);
+
+// The same in steps, for a host that runs the module's code elsewhere: what
+// the file tells without running anything (its resources); what the records
+// tell, or why they cannot be read; and the mouse area list GaugeInstall
+// handed the host (address 0: none) with its entries as read, or why
+// GaugeInstall or the reading failed.
+Inspection InspectImage(std::string path, const PeImage& image);
+void AddRecords(Inspection& inspection, const Result<GaugeRecords>& records);
+struct InstalledMouseAreas {
+  uint32_t address = 0;
+  std::vector<MouseArea> entries;
+};
+void AddMouseAreas(Inspection& inspection, const Result<InstalledMouseAreas>& installed);
+
+// Runs GaugeInstall and reads the list the module handed over.
+Result<InstalledMouseAreas> InstallForMouseAreas(GaugeDriver& driver);
 
 // How the report names elements: "dial", and the moving elements by kind and
 // place in the dial's next-element list, "needle 0", "moving image 0".

@@ -27,22 +27,32 @@ const Area* Innermost(const std::vector<Area>& areas, int32_t x, int32_t y) {
 
 }  // namespace
 
-Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
-                                     int32_t dial_height) {
-  MouseAreaList list;
+Result<std::vector<MouseArea>> ReadMouseAreaEntries(const Emulator& emulator, uint32_t address) {
+  std::vector<MouseArea> entries;
+  for (size_t index = 0; index < kMaxMouseAreaEntries; ++index) {
+    const uint32_t at = address + static_cast<uint32_t>(index * sizeof(MouseArea));
+    auto bytes = emulator.Read(at, sizeof(MouseArea));
+    if (!bytes) {
+      return Error{Entry(index) + " at " + emulator.AddressText(at) + " cannot be read (" + bytes.error().message +
+                   ")"};
+    }
+    MouseArea entry;
+    std::memcpy(&entry, bytes->data(), sizeof entry);
+    entries.push_back(entry);
+    if (entry.area_type == AreaType::end) return entries;
+  }
+  return Error{"the mouse area list at " + emulator.AddressText(address) + " has no end entry within " +
+               std::to_string(kMaxMouseAreaEntries) + " entries"};
+}
+
+Result<MouseAreaList> OutlineMouseAreas(std::vector<MouseArea> entries, int32_t dial_width, int32_t dial_height) {
+  MouseAreaList list{.entries = std::move(entries), .areas = {}};
   // Where the next area goes, and the areas still open. The pointers stay
   // valid: a vector only grows while none of its areas is open.
   std::vector<std::vector<Area>*> open = {&list.areas};
   std::vector<Area*> opened;
-  for (size_t index = 0; index < kMaxMouseAreaEntries; ++index) {
-    const uint32_t at = address + static_cast<uint32_t>(index * sizeof(MouseArea));
-    auto bytes = emulator.Read(at, sizeof(MouseArea));
-    if (!bytes)
-      return Error{Entry(index) + " at " + emulator.AddressText(at) + " cannot be read (" + bytes.error().message +
-                   ")"};
-    MouseArea entry;
-    std::memcpy(&entry, bytes->data(), sizeof entry);
-    list.entries.push_back(entry);
+  for (size_t index = 0; index < list.entries.size(); ++index) {
+    const MouseArea& entry = list.entries[index];
     switch (entry.area_type) {
       case AreaType::open: {
         const Box box = IsZeroBox(entry.box) ? Box{0, 0, dial_width, dial_height} : entry.box;
@@ -67,8 +77,14 @@ Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address,
                      ", not 1 (open), 3 (close) or 0 (end)"};
     }
   }
-  return Error{"the mouse area list at " + emulator.AddressText(address) + " has no end entry within " +
-               std::to_string(kMaxMouseAreaEntries) + " entries"};
+  return Error{"the mouse area list has no end entry"};
+}
+
+Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
+                                     int32_t dial_height) {
+  auto entries = ReadMouseAreaEntries(emulator, address);
+  if (!entries) return entries.error();
+  return OutlineMouseAreas(std::move(*entries), dial_width, dial_height);
 }
 
 size_t CountAreas(const std::vector<Area>& areas) {

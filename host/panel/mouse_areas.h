@@ -39,6 +39,12 @@ inline constexpr size_t kMaxMouseAreaEntries = 256;
 Result<MouseAreaList> ReadMouseAreas(const Emulator& emulator, uint32_t address, int32_t dial_width,
                                      int32_t dial_height);
 
+// The two halves of that: the entries as stored, up to the end entry (or
+// all that could be read, to the first that could not, or the most a list
+// may have); and the outline they make.
+Result<std::vector<MouseArea>> ReadMouseAreaEntries(const Emulator& emulator, uint32_t address);
+Result<MouseAreaList> OutlineMouseAreas(std::vector<MouseArea> entries, int32_t dial_width, int32_t dial_height);
+
 // The areas of the outline, inner ones included.
 size_t CountAreas(const std::vector<Area>& areas);
 

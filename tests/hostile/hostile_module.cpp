@@ -66,6 +66,12 @@ const std::vector<HostileModule>& HostileModules() {
        R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, popped the empty x87 )"
        R"(stack: its top moved 0 places for the 1 value it left)",
        ""},
+      {"translator_crash",
+       R"(\[worker\] the module's worker died by signal SIGSEGV \(Segmentation fault\) while running needle at )"
+       R"($A \(list entry 0\), value_callback \($A\))",
+       R"(the module's worker died by signal SIGSEGV \(Segmentation fault\) while running the value callback of )"
+       R"(the element at $A \($A\))",
+       true},
       {"slow_callback",
        R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, ran 950[0-9]{2} basic )"
        R"(blocks in one call, more than the 10000 a host can afford in one tick)",

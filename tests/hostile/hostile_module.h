@@ -14,6 +14,9 @@ struct HostileModule {
   // the hostile routine, or carries on after it.
   std::string check_finding;
   std::string render_fault;
+  // It crashes the emulator itself, and with it any process it runs in: only
+  // the tool, which runs it in a worker of its own, may load it.
+  bool crashes_the_emulator = false;
 };
 
 const std::vector<HostileModule>& HostileModules();

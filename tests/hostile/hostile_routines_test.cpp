@@ -115,7 +115,16 @@ TEST_P(HostileRoutine, EndsWithOneMessageAndTheOtherRoutinesStillRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileModules, HostileRoutine, ::testing::ValuesIn(HostileModules()),
+// In this process: all but those that crash the emulator with it.
+std::vector<HostileModule> InProcessModules() {
+  std::vector<HostileModule> modules;
+  for (const HostileModule& module : HostileModules()) {
+    if (!module.crashes_the_emulator) modules.push_back(module);
+  }
+  return modules;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileModules, HostileRoutine, ::testing::ValuesIn(InProcessModules()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

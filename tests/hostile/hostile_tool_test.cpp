@@ -89,3 +89,59 @@ TEST_F(HostileRender, SaysWhatTheModuleDidInOneLineAndWritesNoPicture) {
 
 }  // namespace
 }  // namespace gauge_tests
+
+namespace gauge_tests {
+namespace {
+
+// A callback legal on each call but slow: a module's budget in all bounds
+// what it can cost, and says which budget ran out and how to change it.
+TEST(ModuleBudgets, BoundWhatASlowModuleCostsInAll) {
+  const std::string slow = HostileModulePath("slow_callback");
+  const ToolRun render = RunGaugehost({"render", slow, "--ticks", "100000", "--block-budget", "2000000", "-o", "-"});
+  EXPECT_EQ(render.status, gaugehost::kExitUnusable);
+  EXPECT_TRUE(std::regex_match(
+      render.err, std::regex("gaugehost render: " + Escaped(slow) +
+                             R"(: the value callback of the element at 0x[0-9a-f]{8} \(0x[0-9a-f]{8}\): the module )"
+                             R"(has run out of its budget of 2000000 emulated blocks in all \(--block-budget, )"
+                             R"(--time-budget\)\n)")))
+      << render.err;
+
+  const ToolRun check = RunGaugehost({"check", slow, "--block-budget", "50000"});
+  EXPECT_EQ(check.status, gaugehost::kExitFindings);
+  EXPECT_TRUE(
+      std::regex_search(check.out, std::regex(R"(\n  \[budget\] the check: the module has run out of its budget )"
+                                              R"(of 50000 emulated blocks in all \(--block-budget, )"
+                                              R"(--time-budget\) in the [a-z ]+ rules; the rules after them )"
+                                              R"(were not run\n)")))
+      << check.out;
+
+  const ToolRun bad = RunGaugehost({"check", slow, "--time-budget", "0"});
+  EXPECT_EQ(bad.status, gaugehost::kExitUnusable);
+  EXPECT_EQ(bad.err, "gaugehost check: --time-budget '0': expected a number of seconds above 0, at most a day\n");
+}
+
+}  // namespace
+}  // namespace gauge_tests
+
+namespace gauge_tests {
+namespace {
+
+// With too little address space for the emulator, which reserves its
+// translation buffer up front, the tool says so in one line and stops with
+// the status of unusable input, not that of findings.
+TEST(StarvedMachine, CheckSaysTheEmulatorCannotStart) {
+  const std::string command = "ulimit -v 2000000; '" + std::string(GAUGEHOST_BINARY) + "' check '" + ModulePath("rpm") +
+                              "' 2>&1; echo \"exit $?\"";
+  FILE* shell = popen(command.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, shell)) output += buffer;
+  pclose(shell);
+  EXPECT_EQ(output, "gaugehost check: " + ModulePath("rpm") +
+                        ": the module's worker ended with exit status 1 (it said: Could not allocate dynamic "
+                        "translator buffer)\nexit 2\n");
+}
+
+}  // namespace
+}  // namespace gauge_tests

@@ -5,6 +5,7 @@
 #include "support/printable.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/verbs.h"
+#include "tools/gaugehost/worker/in_worker.h"
 
 namespace gaugehost {
 
@@ -31,7 +32,8 @@ int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
   bool any_findings = false;
   bool any_unusable = false;
   for (const std::string& path : invocation.positionals) {
-    auto findings = host::CheckModule(path, *budget);
+    auto file = host::ReadModuleFile(path);
+    auto findings = file ? CheckInWorker(*file, *budget) : support::Result<std::vector<host::Finding>>(file.error());
     if (!findings) {
       err << "gaugehost check: " << support::Printable(findings.error().message) << "\n";
       any_unusable = true;

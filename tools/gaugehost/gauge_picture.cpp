@@ -25,20 +25,29 @@ std::string Tokens(const std::set<uint32_t>& tokens) {
 }  // namespace
 
 support::Result<support::Surface> RunGauge::Draw(double scale) const {
-  auto picture = renderer.Render(run.driver().states(), {.scale = scale});
-  if (!picture) return Named(run.module(), picture.error());
+  auto picture = renderer.Render(gauge.states(), {.scale = scale});
+  if (!picture) return Named(gauge.name(), picture.error());
   return picture;
 }
 
 support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options) {
-  auto run = host::GaugeRun::Start(module, options.readings, options.budget);
-  if (!run) return run.error();
-  if (auto status = options.ticks ? run->Tick(*options.ticks) : run->Settle(); !status) return status.error();
-  const host::GaugeRecords& records = run->driver().records();
-  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), records,
-                                                      gauges::MovingImageWindowsOf(records.gauge_name));
+  auto file = host::ReadModuleFile(module);
+  if (!file) return file.error();
+  // The pictures are read here; the module's code runs in its worker.
+  auto image = host::PeImage::Parse(file->bytes);
+  if (!image) return Named(module, image.error());
+  auto gauge = GaugeInWorker::Open(*file, options.budget);
+  if (!gauge) return gauge.error();
+  if (!gauge->records()) return Named(module, gauge->records().error());
+  if (!gauge->mouse_areas()) return Named(module, gauge->mouse_areas().error());
+  if (auto set = gauge->SetReadings(options.readings); !set) return set.error();
+  if (auto initialized = gauge->Initialize(); !initialized) return initialized.error();
+  if (auto ran = options.ticks ? gauge->Tick(*options.ticks) : gauge->Settle(); !ran) return ran.error();
+  const host::GaugeRecords& records = *gauge->records();
+  auto renderer =
+      host::render::GaugeRenderer::Create(*image, records, gauges::MovingImageWindowsOf(records.gauge_name));
   if (!renderer) return Named(module, renderer.error());
-  return RunGauge{std::move(*run), std::move(*renderer)};
+  return RunGauge{std::move(*gauge), std::move(*renderer)};
 }
 
 std::vector<double> PanelScales(std::span<const RunGauge> gauges, double scale) {
@@ -67,7 +76,7 @@ void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<co
   std::set<uint32_t> warned;
   for (const host::Reading& reading : options.readings) {
     if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
-    const std::string readers = gauges.size() == 1 ? gauges.front().run.module() + " reads" : "the modules read";
+    const std::string readers = gauges.size() == 1 ? gauges.front().gauge.name() + " reads" : "the modules read";
     err << "gaugehost " << verb << ": warning: no module reads variable " << reading.token << "; " << readers << " "
         << Tokens(read) << "\n";
   }

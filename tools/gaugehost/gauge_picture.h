@@ -14,15 +14,16 @@
 #include "support/cairo_handles.h"
 #include "support/result.h"
 #include "tools/gaugehost/picture_options.h"
+#include "tools/gaugehost/worker/in_worker.h"
 
 namespace gaugehost {
 
 // A module run as the options ask, ready to be drawn.
 struct RunGauge {
-  host::GaugeRun run;
+  GaugeInWorker gauge;
   host::render::GaugeRenderer renderer;
 
-  const host::GaugeRecords& records() const { return run.driver().records(); }
+  const host::GaugeRecords& records() const { return *gauge.records(); }
   // The gauge at `scale` times its dial's size.
   support::Result<support::Surface> Draw(double scale) const;
 };

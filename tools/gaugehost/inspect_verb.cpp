@@ -8,6 +8,7 @@
 #include "tools/gaugehost/report/json_report_writer.h"
 #include "tools/gaugehost/report/text_report_writer.h"
 #include "tools/gaugehost/verbs.h"
+#include "tools/gaugehost/worker/in_worker.h"
 
 namespace gaugehost {
 
@@ -33,7 +34,8 @@ constexpr std::string_view kDescription =
 
 int RunInspect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   const std::string& path = invocation.positionals.front();
-  auto inspection = host::InspectModule(path);
+  auto file = host::ReadModuleFile(path);
+  auto inspection = file ? InspectInWorker(*file) : support::Result<host::Inspection>(file.error());
   if (!inspection) {
     err << "gaugehost inspect: " << support::Printable(inspection.error().message) << "\n";
     return kExitUnusable;

@@ -1,0 +1,80 @@
+#include "host/isolation/sandbox.h"
+
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+// What the worker's own code, the C and C++ libraries and the emulator use
+// once the module is read: the pipes, memory, time, and ending.
+constexpr int kAllowedCalls[] = {
+    SCMP_SYS(read),           SCMP_SYS(write),        SCMP_SYS(readv),     SCMP_SYS(writev),
+    SCMP_SYS(poll),           SCMP_SYS(ppoll),        SCMP_SYS(getrlimit), SCMP_SYS(prlimit64),
+    SCMP_SYS(close),          SCMP_SYS(brk),          SCMP_SYS(mmap),      SCMP_SYS(munmap),
+    SCMP_SYS(mremap),         SCMP_SYS(mprotect),     SCMP_SYS(madvise),   SCMP_SYS(futex),
+    SCMP_SYS(clock_gettime),  SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep),
+    SCMP_SYS(getpid),         SCMP_SYS(gettid),       SCMP_SYS(tgkill),    SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(rt_sigprocmask), SCMP_SYS(sched_yield),  SCMP_SYS(exit),      SCMP_SYS(exit_group),
+};
+
+Status Failed(const std::string& what, int error) { return Error{what + ": " + std::strerror(error)}; }
+
+Status Limit(int resource, rlim_t soft, rlim_t hard, const char* what) {
+  const rlimit limit = {soft, hard};
+  if (setrlimit(resource, &limit) != 0) return Failed(std::string("cannot limit ") + what, errno);
+  return Ok();
+}
+
+Status CloseOtherFiles() {
+  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return Ok();
+  // Kernels before 5.9: close what a process is likely to hold.
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  return Ok();
+}
+
+Status InstallFilter() {
+  std::unique_ptr<void, void (*)(scmp_filter_ctx)> filter(seccomp_init(SCMP_ACT_ERRNO(EPERM)), seccomp_release);
+  if (!filter) return Error{"cannot start the system-call filter"};
+  for (int call : kAllowedCalls) {
+    if (int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0); error != 0) {
+      return Failed("cannot allow a system call", -error);
+    }
+  }
+  if (int error = seccomp_load(filter.get()); error != 0) return Failed("cannot load the system-call filter", -error);
+  return Ok();
+}
+
+}  // namespace
+
+Status EnterSandbox(std::optional<std::chrono::seconds> cpu) {
+  if (auto status = CloseOtherFiles(); !status) return status;
+  if (cpu) {
+    const auto seconds = static_cast<rlim_t>(cpu->count());
+    if (auto status = Limit(RLIMIT_CPU, seconds, seconds + 1, "processor time"); !status) return status;
+  }
+  // Never above what the worker was given: a limit can only be lowered.
+  rlimit given{};
+  getrlimit(RLIMIT_AS, &given);
+  const rlim_t address_space = std::min<rlim_t>(kWorkerAddressSpace, given.rlim_max);
+  for (auto status : {
+           Limit(RLIMIT_AS, address_space, address_space, "the address space"),
+           Limit(RLIMIT_CORE, 0, 0, "core dumps"),
+           Limit(RLIMIT_FSIZE, 0, 0, "file sizes"),
+       }) {
+    if (!status) return status;
+  }
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("cannot give up privileges", errno);
+  return InstallFilter();
+}
+
+}  // namespace host

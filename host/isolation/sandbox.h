@@ -1,0 +1,24 @@
+// What a worker does to itself before it reads a module: it gives up every
+// file but its pipes and every system call but those the emulator needs, and
+// takes on limits of processor time and address space, so that module code
+// that breaks out of the emulator finds nothing to reach.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "host/common.h"
+
+namespace host {
+
+// The address space a worker may reserve: the emulator reserves a large
+// translation buffer per engine up front, and a check keeps two engines.
+inline constexpr uint64_t kWorkerAddressSpace = uint64_t{6} << 30;
+
+// Closes every file but standard input and output (the pipes) and error;
+// limits processor time to `cpu` when given, the address space, core dumps
+// and file writes; and installs the system-call filter. Afterwards a
+// forbidden call fails with EPERM.
+Status EnterSandbox(std::optional<std::chrono::seconds> cpu);
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// A gauge ticked for as long as a pilot flies: a million updates and draws
+// leave the host's memory where it was after the first few thousand.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "host/gauge/gauge_run.h"
+#include "tests/modules/gauge_expectations.h"
+
+namespace gauge_tests {
+namespace {
+
+// Resident bytes of this process.
+uint64_t Resident() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(LongRun, AMillionTicksKeepMemoryFlat) {
+  constexpr uint64_t kAllowedGrowth = 4 << 20;
+  constexpr int kWarmUp = 10'000;
+  constexpr int kTicks = 1'000'000;
+  // The RPM needle swings between two readings, so every tick turns it.
+  auto run = host::GaugeRun::Start(ModulePath("rpm"), std::vector<host::Reading>{{170, 0}},
+                                   {.max_blocks = UINT64_MAX, .time = std::chrono::hours(1)});
+  ASSERT_TRUE(run) << run.error().message;
+  ASSERT_TRUE(run->Tick(kWarmUp));
+  const uint64_t before = Resident();
+  for (int swing = 0; swing < kTicks / kWarmUp; ++swing) {
+    run->SetReading(170, swing % 2 ? 0 : 17750);
+    ASSERT_TRUE(run->Tick(kWarmUp));
+  }
+  const uint64_t after = Resident();
+  EXPECT_LE(after, before + kAllowedGrowth) << "grew by " << (after - before) / 1024 << " KiB";
+}
+
+}  // namespace
+}  // namespace gauge_tests

@@ -1,0 +1,96 @@
+// What a host makes of a worker that does not do its job: each way a worker
+// can end (silence, its own exit, a signal, the processor time limit,
+// memory without end, noise on the pipe) is told apart in one line, with
+// what the worker said it was running and the last thing it wrote on its
+// error output; and the host itself goes on.
+#include "host/isolation/worker_process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// What a worker writes to say it is ready, and that it runs GaugeUpdate:
+// CBOR behind a 4-byte length, in the octal escapes of sh's printf.
+constexpr const char* kReady = R"(printf '\010\000\000\000\241\145ready\365')";
+constexpr const char* kRunning = R"(printf '\033\000\000\000\241\147running\161GaugeUpdate (0x1)')";
+
+class FakeWorkers : public ::testing::Test {
+ protected:
+  const fs::path folder = fs::temp_directory_path() / ("fake_workers_" + std::to_string(getpid()));
+  void SetUp() override { fs::create_directories(folder); }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A worker program that says it is ready and then runs `script`.
+  fs::path Worker(const std::string& name, const std::string& script) const {
+    const fs::path path = folder / name;
+    std::ofstream(path) << "#!/bin/sh\n" << kReady << "\n" << script << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  std::string Ending(const fs::path& worker, WorkerLimits limits = {},
+                     std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    auto started = WorkerProcess::Start(worker, limits);
+    if (!started) return "not started: " + started.error().message;
+    auto answer = started->Receive(wait);
+    return answer ? "answered" : answer.error().message;
+  }
+};
+
+TEST_F(FakeWorkers, EachEndIsToldApart) {
+  const std::string running = std::string(kRunning) + "\n";
+  struct Case {
+    const char* script;
+    WorkerLimits limits;
+    std::string ending;
+  };
+  const std::vector<Case> cases = {
+      {"exit 7", {}, "the module's worker ended with exit status 7"},
+      {"echo 'cannot go on' >&2; exit 1", {}, "the module's worker ended with exit status 1 (it said: cannot go on)"},
+      {"kill -SEGV $$", {}, "the module's worker died by signal SIGSEGV (Segmentation fault)"},
+      {"kill -XCPU $$", {.max_cpu = std::chrono::seconds(3)}, "the module's worker ran out of processor time (3 s)"},
+      {"sleep 30", {}, "the module's worker did not answer within 300 ms"},
+      {"printf 'xxxxxxxx'; sleep 30",
+       {},
+       "the module's worker broke the protocol (a message claims 2021161080 bytes, too many)"},
+  };
+  for (const Case& worker : cases) {
+    const std::string ending =
+        Ending(Worker("worker", running + worker.script), worker.limits, std::chrono::milliseconds(300));
+    EXPECT_EQ(ending, worker.ending + " while running GaugeUpdate (0x1)") << worker.script;
+  }
+}
+
+TEST_F(FakeWorkers, AWorkerThatHoldsTooMuchMemoryIsStopped) {
+  const fs::path hungry =
+      Worker("hungry", R"(exec python3 -c 'import time; b = bytearray(200 << 20); time.sleep(30)')");
+  const std::string ending = Ending(hungry, {.max_resident_bytes = 64 << 20});
+  EXPECT_THAT(ending, HasSubstr("the module's worker ran out of memory ("));
+  EXPECT_THAT(ending, HasSubstr(" resident, more than the 64 MiB a worker may hold)"));
+}
+
+TEST_F(FakeWorkers, AWorkerThatIsNeverReadyIsNoWorker) {
+  const fs::path path = folder / "broken";
+  std::ofstream(path) << "#!/bin/sh\necho 'no sandbox here' >&2\nexit 3\n";
+  fs::permissions(path, fs::perms::owner_all);
+  auto started = WorkerProcess::Start(path, {});
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().message,
+            "cannot start a worker: the worker ended with exit status 3 (it said: no sandbox here)");
+  auto missing = WorkerProcess::Start(folder / "absent", {});
+  ASSERT_FALSE(missing);
+  EXPECT_THAT(missing.error().message, HasSubstr("cannot start the worker"));
+}
+
+}  // namespace
+}  // namespace host
