@@ -1,8 +1,10 @@
-// Everything the host does with a module file before it trusts it: parse and
-// lay out the image, load it into the emulator, walk its records, read its
-// bitmaps and version block, and install the gauge (with tight bounds) to
-// reach its mouse area list. The fuzzer feeds it arbitrary bytes; the
-// regression tests feed it the inputs the fuzzer once broke it with.
+// Everything the host does with a module file: read it as the fast target
+// does (parse, resources, relocated layout), load it into the emulator, walk
+// its records and install the gauge (with tight bounds) to reach its mouse
+// area list, then check it as `gaugehost check` does and run and draw it as
+// `gaugehost render` does, through the same library calls. The fuzzer feeds
+// it arbitrary bytes; the regression tests feed it the inputs the fuzzer once
+// broke it with.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,10 @@
 
 namespace host {
 
-// What the host refuses about the file, in the order it finds it; empty when
-// it reads all of it. A refused image ends the reading; a refused bitmap or
-// version block does not, so the steps after it still run.
+// What the host refuses about the file, in the order it finds it, with the
+// checker's findings among them as "check: [family] text"; empty when it
+// reads, checks and draws all of it. A refused image ends the reading; any
+// other refusal does not, so the steps after it still run.
 std::vector<Error> ReadWholeModule(std::span<const uint8_t> file);
 
 }  // namespace host

@@ -16,6 +16,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/check/routine_run.h"
@@ -38,6 +39,11 @@ struct CallbackUnderCheck {
   std::string range;  // "its scale's first to last value", or empty when results are free
 };
 
+// The two limits, the lower first. By value: a record keeps the module's
+// 4-byte packing, so its doubles may lie where no reference to a double may
+// bind.
+std::pair<double, double> Ordered(double a, double b) { return {std::min(a, b), std::max(a, b)}; }
+
 std::vector<CallbackUnderCheck> CallbacksOf(const CheckContext& context) {
   std::vector<CallbackUnderCheck> callbacks;
   for (const ListedElement& listed : context.walk.moving) {
@@ -53,16 +59,17 @@ std::vector<CallbackUnderCheck> CallbacksOf(const CheckContext& context) {
                            scaled ? "its scale's first to last value" : ""});
     } else if (const MovingImageElement* image = element.image()) {
       if (image->callback_x.raw != 0) {
+        const auto [low, high] = Ordered(image->min_x, image->max_x);
         callbacks.push_back({name + ", callback_x", image->callback_x.raw,
-                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_x)),
-                             std::min(image->min_x, image->max_x), std::max(image->min_x, image->max_x),
-                             "min_x to max_x"});
+                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_x)), low,
+                             high, "min_x to max_x"});
       }
       // The host places the y value within its limits itself; its callback's result is free.
       if (image->callback_y.raw != 0) {
+        const auto [low, high] = Ordered(image->min_y, image->max_y);
         callbacks.push_back({name + ", callback_y", image->callback_y.raw,
-                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_y)),
-                             std::min(image->min_y, image->max_y), std::max(image->min_y, image->max_y), ""});
+                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_y)), low,
+                             high, ""});
       }
     }
   }
