@@ -2,7 +2,9 @@
 started and stopped, headless Chromium, the page's controls, and pictures
 read from a canvas or from gaugehost render and compared."""
 
+import argparse
 import base64
+import contextlib
 import http.client
 import io
 import json
@@ -130,6 +132,32 @@ def start_chromium(width=1280, height=800):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
     return driver
+
+
+def script_options(description):
+    """The options of a script that serves the eight modules: --gaugehost, --dist."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--gaugehost", default="bin/gaugehost")
+    parser.add_argument("--dist", default="dist")
+    return parser
+
+
+@contextlib.contextmanager
+def panel_in_chromium(gaugehost, modules):
+    """The page of gaugehost serve with `modules`, open in headless Chromium;
+    (server, driver)."""
+    server = Server(gaugehost, modules)
+    try:
+        driver = start_chromium()
+        try:
+            open_panel(driver, server)
+            yield server, driver
+        finally:
+            driver.quit()
+    finally:
+        status = server.stop()
+    if status != 0:
+        raise SystemExit(f"gaugehost serve exited {status}: {server.stderr()}")
 
 
 def open_panel(driver, server):
