@@ -1,7 +1,8 @@
 // A control for every variable the modules read and a toggle for every
 // failure key they declare, both lists as /panel gives them.
 
-import { decodeReading, formatReading, parseReading } from "./readings.js";
+import { newElement } from "./dom.js";
+import { decodeNumber, formatReading, parseReading } from "./readings.js";
 import { LatestSender, postFailure, postReading } from "./server.js";
 
 const SWEEP_PERIOD_MS = 8000; // low to high and back
@@ -14,12 +15,6 @@ const NUDGE_KEYS = new Map([
   ["ArrowDown", -1],
   ["ArrowLeft", -1],
 ]);
-
-function newElement(tag, properties, parent) {
-  const element = Object.assign(document.createElement(tag), properties);
-  parent?.append(element);
-  return element;
-}
 
 function clamp(value, low, high) {
   return Math.min(Math.max(value, low), high);
@@ -231,7 +226,7 @@ export class Controls {
       this.#variables,
       panel.variables,
       (variable) => variable.token,
-      (variable) => new VariableControl(variable, gaugeNames, decodeReading(variable.value)),
+      (variable) => new VariableControl(variable, gaugeNames, decodeNumber(variable.value)),
       gaugeNames,
     );
     this.#failures = keepControls(

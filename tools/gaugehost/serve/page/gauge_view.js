@@ -3,7 +3,8 @@
 // each element's values eased from where it was drawn to the tick's over
 // one tick period.
 
-import { decodeReading } from "./readings.js";
+import { newElement } from "./dom.js";
+import { decodeNumber } from "./readings.js";
 
 const RADIANS_PER_DEGREE = Math.PI / 180;
 // Per element: the needle's angle, the moving image's x and y.
@@ -62,13 +63,6 @@ function nearestTurn(angle, reference) {
   return reference + difference - 360 * Math.round(difference / 360);
 }
 
-function newElement(tag, className, parent) {
-  const element = document.createElement(tag);
-  if (className) element.className = className;
-  parent?.append(element);
-  return element;
-}
-
 export class GaugeView {
   gauge;
   figure;
@@ -105,20 +99,17 @@ export class GaugeView {
   }
 
   #buildFigure() {
-    this.figure = newElement("figure", "gauge");
+    this.figure = newElement("figure", { className: "gauge" });
     this.figure.dataset.gaugeId = this.gauge.id;
-    const face = newElement("div", "gauge-face", this.figure);
-    this.canvas = newElement("canvas", null, face);
-    this.canvas.id = `gauge-${this.gauge.id}`;
+    const face = newElement("div", { className: "gauge-face" }, this.figure);
+    this.canvas = newElement("canvas", { id: `gauge-${this.gauge.id}` }, face);
     this.canvas.setAttribute("role", "img");
     this.#context = this.canvas.getContext("2d");
-    this.#fault = newElement("p", "fault", face);
-    this.#fault.hidden = true;
+    this.#fault = newElement("p", { className: "fault", hidden: true }, face);
     this.#fault.setAttribute("role", "alert");
-    this.#badges = newElement("ul", "badges", face);
+    this.#badges = newElement("ul", { className: "badges" }, face);
     this.#badges.setAttribute("aria-label", "active failures");
-    this.#caption = newElement("figcaption", null, this.figure);
-    this.#caption.textContent = this.gauge.name;
+    this.#caption = newElement("figcaption", { textContent: this.gauge.name }, this.figure);
     this.canvas.setAttribute("aria-label", this.gauge.name);
   }
 
@@ -198,9 +189,9 @@ export class GaugeView {
   }
 
   #take(base, element) {
-    const angle = decodeReading(element.angle);
-    const x = decodeReading(element.x);
-    const y = decodeReading(element.y);
+    const angle = decodeNumber(element.angle);
+    const x = decodeNumber(element.x);
+    const y = decodeNumber(element.y);
     const from = this.#from;
     const to = this.#to;
     if (this.#hasState) {
@@ -326,9 +317,7 @@ export class GaugeView {
     this.#failedKeys = joined;
     this.#badges.replaceChildren(
       ...keys.map((key) => {
-        const badge = newElement("li");
-        badge.textContent = `failure ${key}`;
-        return badge;
+        return newElement("li", { textContent: `failure ${key}` });
       }),
     );
     this.figure.classList.toggle("failed", keys.length > 0);

@@ -29,7 +29,7 @@ export function encodeReading(value) {
 }
 
 // A number from the server's JSON; anything else (null) reads as NaN.
-export function decodeReading(value) {
+export function decodeNumber(value) {
   if (typeof value === "number") return value;
   if (value === "Infinity") return Infinity;
   if (value === "-Infinity") return -Infinity;
