@@ -28,9 +28,12 @@ from panel_harness import (Server, canvas_picture, dist_modules, exact_unit_zoom
 
 GAUGEHOST = None
 DIST = None
-# Cairo and the browser anti-alias a turned needle differently.
-MEAN_DIFFERENCE_LIMIT = 3
-CLOSE_SHARE_LIMIT = 0.99
+# Cairo and the browser filter a turned needle a little differently: the
+# same reading differs by about 0.01 a channel on average, with every pixel
+# within 40; a needle turned a degree too far, or about the wrong pixel
+# centre, leaves a third of a percent of the pixels further off than that.
+MEAN_DIFFERENCE_LIMIT = 0.5
+CLOSE_SHARE_LIMIT = 0.999
 # The needles turn at most 6 degrees a tick: two seconds of ticks take any
 # of them across its scale.
 SETTLING_TICKS = 36
@@ -106,6 +109,15 @@ class PanelInBrowserTest(BrowserTestCase):
                 self.assertGreaterEqual(close, CLOSE_SHARE_LIMIT)
                 # The tolerance still tells where the needle or card stands.
                 self.assertFalse(within_tolerance(shown, rendered_picture(GAUGEHOST, path, {token: reading / 4})))
+
+    def test_a_panel_that_holds_still_is_not_redrawn(self):
+        wait_for_ticks(self.driver, SETTLING_TICKS)
+        frames = self.driver.execute_script("return window.panelStats.frames")
+        wait_for_ticks(self.driver, 18)
+        self.assertEqual(self.driver.execute_script("return window.panelStats.frames"), frames)
+        self.set_reading(served, 170, "5000", 5000)
+        wait_for_ticks(self.driver, 3)
+        self.assertGreater(self.driver.execute_script("return window.panelStats.frames"), frames)
 
     def test_the_number_box_sends_any_number_and_the_arrow_keys_nudge(self):
         for typed, held in [("NaN", "NaN"), ("Infinity", "Infinity"), ("-Infinity", "-Infinity"),
