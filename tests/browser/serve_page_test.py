@@ -274,6 +274,7 @@ class ModuleChangesTest(BrowserTestCase):
     def test_a_dropped_event_stream_shows_a_notice_until_the_server_is_back(self):
         notice = self.driver.find_element(By.ID, "connection")
         self.assertFalse(notice.is_displayed())
+        self.set_reading(self.server, 83, "123", 123)
         port = self.server.port
         self.assertEqual(self.server.stop(), 0)
         wait_until(notice.is_displayed, 10, "the disconnected notice")
@@ -281,6 +282,9 @@ class ModuleChangesTest(BrowserTestCase):
         self.addCleanup(self.server.stop)
         wait_until(lambda: not notice.is_displayed(), 20, "the notice gone once the server is back")
         wait_for_ticks(self.driver, 5)
+        # The server came back without the reading: the box shows what it holds.
+        box = self.driver.find_element(By.ID, "number-83")
+        wait_until(lambda: box.get_attribute("value") == "0", 5, "the restarted server's reading")
 
 
 class HttpTest(unittest.TestCase):

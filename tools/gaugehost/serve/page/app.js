@@ -21,6 +21,7 @@ const zoomBox = document.getElementById("zoom");
 const connectionNotice = document.getElementById("connection");
 const problemNotice = document.getElementById("problem");
 let panelShown = false;
+let streamCameBack = false;
 
 // Runs `task` now, or once more after the run in progress: however many
 // panel events arrive while /panel loads, one more load follows them.
@@ -57,11 +58,13 @@ function firstZoom(panel) {
 }
 
 const loadPanel = coalesced(async () => {
+  const showHeldReadings = streamCameBack;
+  streamCameBack = false;
   try {
     const panel = await fetchPanel();
     if (!panelShown) setZoom(firstZoom(panel));
     await panelView.show(panel);
-    controls.show(panel);
+    controls.show(panel, showHeldReadings);
     panelShown = true;
     problemNotice.hidden = true;
   } catch (error) {
@@ -81,7 +84,10 @@ function followEvents() {
   });
   events.addEventListener("panel", () => loadPanel());
   events.addEventListener("open", () => {
-    if (!connectionNotice.hidden) loadPanel();
+    if (!connectionNotice.hidden) {
+      streamCameBack = true;
+      loadPanel();
+    }
     connectionNotice.hidden = true;
   });
   events.addEventListener("error", () => {

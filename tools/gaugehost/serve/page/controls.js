@@ -74,6 +74,11 @@ class VariableControl {
     this.#show(this.#value);
   }
 
+  // Shows the reading the server holds, unless a sweep is sending its own.
+  showHeld(variable) {
+    if (!this.#sweep.checked) this.#show(decodeNumber(variable.value));
+  }
+
   remove() {
     this.#stopSweep();
     this.element.remove();
@@ -218,8 +223,9 @@ export class Controls {
   }
 
   // Shows a fresh /panel's lists; a variable already shown keeps the reading
-  // its control holds, a new one starts at the server's.
-  show(panel) {
+  // its control holds unless `showHeld` (as after the server was away,
+  // perhaps restarted), a new one starts at the server's.
+  show(panel, showHeld) {
     const gaugeNames = new Map(panel.gauges.map((gauge) => [gauge.id, gauge.name]));
     this.#variables = keepControls(
       this.#variablesContainer,
@@ -237,5 +243,8 @@ export class Controls {
       (failure) => new FailureControl(failure, gaugeNames),
       gaugeNames,
     );
+    if (showHeld) {
+      for (const variable of panel.variables) this.#variables.get(variable.token).showHeld(variable);
+    }
   }
 }
