@@ -60,8 +60,8 @@ class VariableControl {
     const sweepLabel = newElement("label", { className: "sweep" }, this.element);
     this.#sweep = newElement("input", { type: "checkbox", id: `sweep-${token}` }, sweepLabel);
     sweepLabel.append("sweep");
+    this.#value = initialValue;
     this.update(variable, gaugeNames);
-    this.#show(initialValue);
     this.#listen();
   }
 
@@ -92,11 +92,14 @@ class VariableControl {
       else if (event.key === "ArrowUp" || event.key === "ArrowDown") this.#nudgeOnKey(event, false);
     });
     this.#number.addEventListener("change", () => this.#takeTyped());
-    this.#number.addEventListener("input", () => this.#number.removeAttribute("aria-invalid"));
+    this.#number.addEventListener("input", () => {
+      this.#stopSweep();
+      this.#number.removeAttribute("aria-invalid");
+    });
     this.#sweep.addEventListener("change", () => (this.#sweep.checked ? this.#startSweep() : this.#stopSweep()));
   }
 
-  // A person's reading: it ends a sweep.
+  // A person's reading: it ends a sweep, as starting to type one does.
   #set(value) {
     this.#stopSweep();
     this.#send(value);
@@ -119,7 +122,7 @@ class VariableControl {
     const value = parseReading(this.#number.value);
     if (value === null) {
       this.#number.setAttribute("aria-invalid", "true");
-    } else if (!Object.is(value, this.#value) || this.#sweep.checked) {
+    } else {
       this.#set(value);
     }
   }
