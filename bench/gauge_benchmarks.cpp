@@ -2,7 +2,8 @@
 // install, initialize, one update and draw tick, draw the picture, encode
 // the PNG), in this process and as the tool makes it, with the module's code
 // in a worker process; a check, in this process and in a worker; and ticks
-// of a running gauge, with and without drawing its picture.
+// of a running gauge, with and without drawing its picture; and a tick of
+// the live panel with all eight modules, each in its worker.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
 #include "tools/gaugehost/gauge_picture.h"
+#include "tools/gaugehost/serve/live_panel.h"
 #include "tools/gaugehost/worker/in_worker.h"
 
 namespace {
@@ -84,6 +86,25 @@ void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) 
   state.SetItemsProcessed(state.iterations());
 }
 
+// What the live panel's tick thread does each tick: a tick of every gauge
+// in its worker, new readings for all of them, the state message for the
+// page, and every few ticks a look at the module files.
+void LivePanelTick(benchmark::State& state) {
+  std::vector<std::filesystem::path> modules;
+  for (const BenchGauge& gauge : kGauges) modules.push_back(ModulePath(gauge));
+  gaugehost::LivePanel panel(modules);
+  panel.Load();
+  double value = 0;
+  for (auto _ : state) {
+    value += 1;
+    for (const BenchGauge& gauge : kGauges) panel.SetReading(gauge.reading.token, value);
+    panel.Step();
+  }
+  for (const auto& gauge : panel.Snapshot()->gauges) {
+    if (!gauge.look) return state.SkipWithError("a gauge stopped");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +121,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("TickAndDraw/" + gauge.module).c_str(), Ticks, gauge, true)
         ->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("LivePanelTick/eight", LivePanelTick)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

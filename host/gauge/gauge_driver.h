@@ -18,6 +18,10 @@
 
 namespace host {
 
+// The rate at which a host's panel ticks its gauges: an update and a draw
+// each, 18 times a second.
+inline constexpr int kTicksPerSecond = 18;
+
 // The host's reading of one variable.
 struct Reading {
   uint32_t token;

@@ -65,6 +65,23 @@ void DrawLabel(cairo_t* cr, const std::string& label, double centre_x, double ba
 
 }  // namespace
 
+std::vector<double> PanelScales(std::span<const GaugeSize> gauges, double scale) {
+  int32_t largest = 0;
+  for (const GaugeSize& gauge : gauges) largest = std::max(largest, gauge.default_size_mm);
+  double pixels_per_mm = 0;
+  for (const GaugeSize& gauge : gauges) {
+    if (largest <= 0 || gauge.default_size_mm != largest) continue;
+    const double natural = double(gauge.dial_width) / largest;
+    pixels_per_mm = pixels_per_mm == 0 ? natural : std::min(pixels_per_mm, natural);
+  }
+  std::vector<double> scales;
+  for (const GaugeSize& gauge : gauges) {
+    scales.push_back(gauge.default_size_mm > 0 ? scale * pixels_per_mm * gauge.default_size_mm / gauge.dial_width
+                                               : scale);
+  }
+  return scales;
+}
+
 Result<support::Surface> ComposePanel(std::span<const PanelGauge> gauges, double scale, const support::Fonts& fonts) {
   if (gauges.empty()) return Error{"a panel needs at least one gauge"};
   const double label_size = std::max(1.0, kLabelSize * scale);

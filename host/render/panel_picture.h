@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/common.h"
 #include "support/cairo_handles.h"
@@ -16,6 +17,19 @@ struct PanelGauge {
   std::string label;         // the gauge's name
   cairo_surface_t* picture;  // the gauge already drawn at the panel's scale
 };
+
+// A gauge as a panel sizes it: its header's default size in millimetres
+// (0 or less: none) and its dial's width in pixels.
+struct GaugeSize {
+  int32_t default_size_mm;
+  int dial_width;
+};
+
+// The scale of each gauge on a panel, as a host lays one out: every gauge at
+// its default size in millimetres, all at one resolution, the one that shows
+// the largest gauge at its dial's own size; times `scale`. A gauge without a
+// default size keeps its dial's size.
+std::vector<double> PanelScales(std::span<const GaugeSize> gauges, double scale);
 
 // Lays the gauges out left to right in the given order, centred on one
 // horizontal line, and letters each label centred under its gauge on a

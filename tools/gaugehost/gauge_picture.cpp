@@ -4,6 +4,7 @@
 #include <set>
 
 #include "gauges/gauge_layouts.h"
+#include "host/render/panel_picture.h"
 #include "host/render/png.h"
 #include "support/atomic_file.h"
 #include "support/text.h"
@@ -51,20 +52,10 @@ support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const 
 }
 
 std::vector<double> PanelScales(std::span<const RunGauge> gauges, double scale) {
-  int32_t largest = 0;
-  for (const RunGauge& gauge : gauges) largest = std::max(largest, gauge.records().header.default_size_mm);
-  double pixels_per_mm = 0;
-  for (const RunGauge& gauge : gauges) {
-    if (largest <= 0 || gauge.records().header.default_size_mm != largest) continue;
-    const double natural = double(gauge.renderer.width()) / largest;
-    pixels_per_mm = pixels_per_mm == 0 ? natural : std::min(pixels_per_mm, natural);
-  }
-  std::vector<double> scales;
-  for (const RunGauge& gauge : gauges) {
-    const int32_t size_mm = gauge.records().header.default_size_mm;
-    scales.push_back(size_mm > 0 ? scale * pixels_per_mm * size_mm / gauge.renderer.width() : scale);
-  }
-  return scales;
+  std::vector<host::render::GaugeSize> sizes;
+  for (const RunGauge& gauge : gauges)
+    sizes.push_back({gauge.records().header.default_size_mm, gauge.renderer.width()});
+  return host::render::PanelScales(sizes, scale);
 }
 
 void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const RunGauge> gauges,

@@ -31,10 +31,7 @@ struct RunGauge {
 // Every error names the module's file.
 support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options);
 
-// The scale of each gauge on a panel, as a host lays one out: every gauge at
-// its header's default size in millimetres, all at one resolution, the one
-// that shows the largest gauge at its dial's own size; times `scale`. A
-// gauge without a default size keeps its dial's size.
+// The scale of each gauge on a panel (host::render::PanelScales).
 std::vector<double> PanelScales(std::span<const RunGauge> gauges, double scale);
 
 // Warns on `err`, for each reading the options set that no gauge reads,

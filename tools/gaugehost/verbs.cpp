@@ -11,6 +11,7 @@ std::span<const Verb> Verbs() {
       CheckVerb(),
       RenderVerb(),
       PanelVerb(),
+      ServeVerb(),
   };
   return verbs;
 }

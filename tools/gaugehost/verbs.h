@@ -8,5 +8,6 @@ Verb InspectVerb();
 Verb CheckVerb();
 Verb RenderVerb();
 Verb PanelVerb();
+Verb ServeVerb();
 
 }  // namespace gaugehost

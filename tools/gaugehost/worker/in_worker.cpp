@@ -92,12 +92,14 @@ Result<host::Inspection> InspectInWorker(const host::ModuleFile& file) {
 }
 
 Result<GaugeInWorker> GaugeInWorker::Open(const host::ModuleFile& file, const host::BudgetLimits& limits,
-                                          bool lasting) {
-  auto worker = StartWorker(file, LimitsFor(limits, lasting));
+                                          std::optional<LiveCallBounds> live) {
+  auto worker = StartWorker(file, LimitsFor(limits, live.has_value()));
   if (!worker) return worker.error();
   GaugeInWorker gauge(file.name, std::move(*worker),
-                      lasting ? std::chrono::milliseconds(kLastingPatience) : Patience(limits));
-  if (auto sent = gauge.worker_.Send(JobMessage("open", file, limits)); !sent) return gauge.Named(sent.error());
+                      live ? std::chrono::milliseconds(kLastingPatience) : Patience(limits));
+  Message request = JobMessage("open", file, limits);
+  if (live) request["call"] = {{"blocks", live->max_blocks}, {"ms", static_cast<uint64_t>(live->time.count())}};
+  if (auto sent = gauge.worker_.Send(request); !sent) return gauge.Named(sent.error());
   auto records = gauge.worker_.Receive(gauge.patience_);
   if (records && records->contains("error")) {
     auto why = TextFrom(*records, "error");
@@ -140,7 +142,16 @@ void GaugeInWorker::TakeMouseAreas(const Result<host::Message>& answer) {
 Error GaugeInWorker::Named(const Error& error) const { return Error{name_ + ": " + error.message}; }
 
 Result<host::Message> GaugeInWorker::Ask(const host::Message& request) {
+  if (auto sent = Send(request); !sent) return sent.error();
+  return Answer();
+}
+
+Status GaugeInWorker::Send(const host::Message& request) {
   if (auto sent = worker_.Send(request); !sent) return Named(sent.error());
+  return support::Ok();
+}
+
+Result<host::Message> GaugeInWorker::Answer() {
   auto answer = worker_.Receive(patience_);
   if (!answer) return Named(answer.error());
   if (answer->contains("error")) {
@@ -168,14 +179,31 @@ Status GaugeInWorker::SetReadings(std::span<const host::Reading> readings) {
   return answer ? support::Ok() : Status(answer.error());
 }
 
-Status GaugeInWorker::Tick(int count) { return AskForStates({{"tick", static_cast<uint64_t>(std::max(count, 0))}}); }
+namespace {
+
+Message TickMessage(int count, std::span<const host::Reading> readings) {
+  Message request = {{"tick", static_cast<uint64_t>(std::max(count, 0))}};
+  if (!readings.empty()) request["readings"] = ReadingsMessage(readings);
+  return request;
+}
+
+}  // namespace
+
+Status GaugeInWorker::Tick(int count, std::span<const host::Reading> readings) {
+  return AskForStates(TickMessage(count, readings));
+}
+
+Status GaugeInWorker::SendTick(std::span<const host::Reading> readings) { return Send(TickMessage(1, readings)); }
+
+Status GaugeInWorker::ReceiveTick() { return TakeAnsweredStates(Answer()); }
 
 Status GaugeInWorker::Settle(int max_ticks) {
   return AskForStates({{"settle", static_cast<uint64_t>(std::max(max_ticks, 0))}});
 }
 
-Status GaugeInWorker::AskForStates(const host::Message& request) {
-  auto answer = Ask(request);
+Status GaugeInWorker::AskForStates(const host::Message& request) { return TakeAnsweredStates(Ask(request)); }
+
+Status GaugeInWorker::TakeAnsweredStates(const Result<host::Message>& answer) {
   if (!answer) return answer.error();
   if (auto states = TakeStates(*answer); !states) return Named(states.error());
   return support::Ok();

@@ -33,16 +33,24 @@ support::Result<std::vector<host::Finding>> CheckInWorker(const host::ModuleFile
 // and `problem` saying what happened.
 support::Result<host::Inspection> InspectInWorker(const host::ModuleFile& file);
 
+// Tighter bounds on each call of a gauge that a panel ticks live: a host
+// cannot wait on one gauge for more than a fraction of its tick.
+struct LiveCallBounds {
+  uint64_t max_blocks = 100'000;
+  std::chrono::milliseconds time{50};
+};
+
 // A gauge opened in a worker: its records and mouse areas as GaugeInstall
 // left them, then driven request by request. Errors begin with the module's
 // name.
 class GaugeInWorker {
  public:
-  // `lasting`: the gauge runs for as long as its host does, so its worker
-  // has no limit of processor time in all; each request is bounded instead.
-  // An error: the file cannot be loaded as a module, or no worker started.
+  // `live`: the gauge runs for as long as its host does, so its worker has
+  // no limit of processor time in all, and each call and each request is
+  // bounded instead. An error: the file cannot be loaded as a module, or no
+  // worker started.
   static support::Result<GaugeInWorker> Open(const host::ModuleFile& file, const host::BudgetLimits& limits,
-                                             bool lasting = false);
+                                             std::optional<LiveCallBounds> live = std::nullopt);
 
   // The records, or why they cannot be walked (or the worker ended); and
   // what GaugeInstall handed the host, or why it failed (or the worker
@@ -54,14 +62,22 @@ class GaugeInWorker {
 
   support::Status Initialize();
   support::Status SetReadings(std::span<const host::Reading> readings);
-  support::Status Tick(int count = 1);
+  // `readings`, when there are any, are set before the ticks.
+  support::Status Tick(int count = 1, std::span<const host::Reading> readings = {});
+  // One tick in two halves, the request and its answer, so that the gauges
+  // of a panel tick in their workers at once.
+  support::Status SendTick(std::span<const host::Reading> readings = {});
+  support::Status ReceiveTick();
   support::Status Settle(int max_ticks = host::kMaxSettleTicks);
 
  private:
   GaugeInWorker(std::string name, host::WorkerProcess worker, std::chrono::milliseconds patience)
       : name_(std::move(name)), worker_(std::move(worker)), patience_(patience) {}
   support::Result<host::Message> Ask(const host::Message& request);
+  support::Status Send(const host::Message& request);
+  support::Result<host::Message> Answer();
   support::Status AskForStates(const host::Message& request);
+  support::Status TakeAnsweredStates(const support::Result<host::Message>& answer);
   void TakeRecords(const support::Result<host::Message>& answer);
   void TakeMouseAreas(const support::Result<host::Message>& answer);
   // The states an answer holds, one per moving element; an error when it

@@ -21,6 +21,12 @@ constexpr std::chrono::hours kForever{24 * 365};
 struct JobModule {
   host::ModuleFile file;
   host::BudgetLimits budget;
+  // Bounds of each call of a gauge ticked live, when they are tighter.
+  struct CallBounds {
+    uint64_t max_blocks;
+    uint64_t timeout_us;
+  };
+  std::optional<CallBounds> call;
 };
 
 support::Result<JobModule> ModuleOf(const Message& request) {
@@ -30,7 +36,16 @@ support::Result<JobModule> ModuleOf(const Message& request) {
   if (!request.contains("budget")) return support::Error{"no budget"};
   auto budget = BudgetFrom(request["budget"]);
   if (!budget) return budget.error();
-  return JobModule{{std::move(*name), request["module"].get_binary()}, std::move(*budget)};
+  JobModule job{{std::move(*name), request["module"].get_binary()}, std::move(*budget), std::nullopt};
+  if (request.contains("call")) {
+    const Message& call = request["call"];
+    if (!call.is_object() || !call.contains("blocks") || !call["blocks"].is_number_unsigned() || !call.contains("ms") ||
+        !call["ms"].is_number_unsigned()) {
+      return support::Error{"call bounds that are none"};
+    }
+    job.call = JobModule::CallBounds{call["blocks"].get<uint64_t>(), call["ms"].get<uint64_t>() * 1000};
+  }
+  return job;
 }
 
 Message ErrorMessage(const std::string& error) { return {{"error", error}}; }
@@ -48,9 +63,16 @@ int Check(int out, const JobModule& module) {
 // A module opened for its host, and what the host may ask of it after.
 class OpenGauge {
  public:
-  OpenGauge(std::unique_ptr<host::ModuleHost> module, host::GaugeDriver driver, const host::BudgetLimits& limits)
-      : module_(std::move(module)), driver_(std::move(driver)), budget_(std::make_unique<host::ModuleBudget>(limits)) {
-    driver_.set_call_options({.budget = budget_.get()});
+  OpenGauge(std::unique_ptr<host::ModuleHost> module, host::GaugeDriver driver, const JobModule& job)
+      : module_(std::move(module)),
+        driver_(std::move(driver)),
+        budget_(std::make_unique<host::ModuleBudget>(job.budget)) {
+    host::CallOptions options{.budget = budget_.get()};
+    if (job.call) {
+      options.max_blocks = job.call->max_blocks;
+      options.timeout_us = job.call->timeout_us;
+    }
+    driver_.set_call_options(options);
   }
 
   Message Records() const {
@@ -63,14 +85,14 @@ class OpenGauge {
     return {{"areas", MouseAreasMessage(installed->address, installed->entries)}};
   }
 
+  // Readings come alone or with a tick: they are set before it runs.
   Message Answer(const Message& request) {
-    if (request.contains("initialize")) return Done(driver_.Initialize());
     if (request.contains("readings")) {
       auto readings = ReadingsFrom(request["readings"]);
       if (!readings) return ErrorMessage(readings.error().message);
       for (const host::Reading& reading : *readings) driver_.SetReading(reading.token, reading.value);
-      return {{"done", true}};
     }
+    if (request.contains("initialize")) return Done(driver_.Initialize());
     if (request.contains("tick") && request["tick"].is_number_unsigned()) {
       for (uint64_t i = request["tick"].get<uint64_t>(); i > 0; --i) {
         if (auto ticked = driver_.Tick(); !ticked) return ErrorMessage(ticked.error().message);
@@ -81,6 +103,7 @@ class OpenGauge {
       auto settled = driver_.Settle(static_cast<int>(std::min<uint64_t>(request["settle"].get<uint64_t>(), 1'000'000)));
       return settled ? States() : ErrorMessage(settled.error().message);
     }
+    if (request.contains("readings")) return {{"done", true}};
     return ErrorMessage("a request the worker does not know");
   }
 
@@ -100,7 +123,7 @@ int Open(int in, int out, const JobModule& module) {
   if (!loaded) return host::WriteMessage(out, ErrorMessage(loaded.error().message)).ok() ? 0 : 1;
   auto driver = host::GaugeDriver::Create(**loaded);
   if (!driver) return host::WriteMessage(out, {{"records_error", driver.error().message}}).ok() ? 0 : 1;
-  OpenGauge gauge(std::move(*loaded), std::move(*driver), module.budget);
+  OpenGauge gauge(std::move(*loaded), std::move(*driver), module);
   if (!host::WriteMessage(out, gauge.Records()) || !host::WriteMessage(out, gauge.Installed())) return 1;
   for (;;) {
     auto request = host::ReadMessage(in, kForever);

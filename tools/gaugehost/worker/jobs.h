@@ -11,7 +11,8 @@
 //   {"error": why it cannot be loaded}. Then, for as long as the host sends them:
 //     {"initialize": true} -> {"done": true}
 //     {"readings": [...]}  -> {"done": true}
-//     {"tick": N}          -> {"states": [...]}   N update and draw ticks
+//     {"tick": N}          -> {"states": [...]}   N update and draw ticks,
+//                                              after the readings it holds
 //     {"settle": N}        -> {"states": [...]}   until the needles settle, N ticks at most
 //   each of them {"error": ...} instead when the module's code fails.
 //

@@ -1,0 +1,203 @@
+// The live panel without its server: the gauges ticked in their workers,
+// readings and failures from the page, modules changed on disk and modules
+// that fault, and memory over an hour of ticks.
+#include "tools/gaugehost/serve/live_panel.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "host/gauge/gauge_run.h"
+#include "tests/hostile/hostile_module.h"
+#include "tests/modules/gauge_expectations.h"
+
+namespace gauge_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr uint32_t kRpmToken = 170;
+constexpr uint32_t kFuelToken = 297;
+constexpr uint32_t kEngineTempToken = 181;
+constexpr uint32_t kRpmFailure = 2;  // bound to the RPM needle alone
+
+json State(const gaugehost::LivePanel& panel) { return json::parse(panel.Snapshot()->state); }
+json Panel(const gaugehost::LivePanel& panel) { return json::parse(panel.Snapshot()->panel); }
+
+double Angle(const gaugehost::LivePanel& panel, size_t gauge) {
+  return State(panel)["gauges"][gauge]["elements"][0]["angle"].get<double>();
+}
+
+// Steps until the first element of `gauge` holds still; its angle.
+double SettledAngle(gaugehost::LivePanel& panel, size_t gauge) {
+  double last = Angle(panel, gauge);
+  for (int step = 0; step < host::kMaxSettleTicks; ++step) {
+    panel.Step();
+    const double now = Angle(panel, gauge);
+    if (now == last) return now;
+    last = now;
+  }
+  ADD_FAILURE() << "gauge " << gauge << " never settled";
+  return last;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() : path_(fs::temp_directory_path() / ("live-panel-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+  // Puts `bytes` at `name` the way a build does: written aside, then renamed.
+  fs::path Put(const std::string& name, const std::string& bytes) const {
+    const fs::path aside = path_ / (name + ".part");
+    std::ofstream(aside, std::ios::binary) << bytes;
+    fs::rename(aside, path_ / name);
+    return path_ / name;
+  }
+  fs::path PutModule(const std::string& name, const fs::path& module) const {
+    std::ifstream in(module, std::ios::binary);
+    return Put(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+
+ private:
+  fs::path path_;
+};
+
+TEST(LivePanel, AReadingTurnsTheNeedleWhereTheHostLeavesIt) {
+  gaugehost::LivePanel panel({ModulePath("rpm")});
+  panel.Load();
+  ASSERT_TRUE(panel.SetReading(kRpmToken, 9000));
+  const double shown = SettledAngle(panel, 0);
+
+  const host::Reading reading{kRpmToken, 9000};
+  auto run = host::GaugeRun::Start(ModulePath("rpm"), {&reading, 1});
+  ASSERT_TRUE(run) << run.error().message;
+  ASSERT_TRUE(run->Settle());
+  EXPECT_DOUBLE_EQ(shown, run->driver().states()[0].angle);
+  // The variable is offered over the scale the needle reads, with a margin.
+  const json variable = Panel(panel)["variables"][0];
+  EXPECT_EQ(variable["token"], kRpmToken);
+  EXPECT_LT(variable["min"].get<double>(), variable["low"].get<double>());
+  EXPECT_GT(variable["max"].get<double>(), variable["high"].get<double>());
+}
+
+TEST(LivePanel, AnActiveFailureHoldsItsGaugesStill) {
+  gaugehost::LivePanel panel({ModulePath("rpm"), ModulePath("engtemp")});
+  panel.Load();
+  const double rpm_before = SettledAngle(panel, 0);
+  const double temperature_before = SettledAngle(panel, 1);
+  panel.SetFailure(kRpmFailure, true);
+  panel.SetReading(kRpmToken, 9000);
+  panel.SetReading(kEngineTempToken, 300);
+  for (int step = 0; step < 50; ++step) panel.Step();
+  const json state = State(panel);
+  EXPECT_EQ(Angle(panel, 0), rpm_before);
+  EXPECT_EQ(state["gauges"][0]["failed_keys"], json::array({kRpmFailure}));
+  EXPECT_NE(Angle(panel, 1), temperature_before) << "a gauge not bound to the failure keeps running";
+  EXPECT_EQ(state["gauges"][1]["failed_keys"], json::array());
+  EXPECT_EQ(Panel(panel)["failures"][1], json({{"key", kRpmFailure}, {"active", true}, {"gauges", {0}}}));
+
+  panel.SetFailure(kRpmFailure, false);
+  EXPECT_NE(SettledAngle(panel, 0), rpm_before);
+}
+
+TEST(LivePanel, TheVariablesItKeepsAreBounded) {
+  gaugehost::LivePanel panel({ModulePath("rpm")});
+  for (uint32_t token = 0; token < gaugehost::LivePanel::kMaxVariables; ++token) {
+    ASSERT_TRUE(panel.SetReading(token, 1));
+  }
+  EXPECT_FALSE(panel.SetReading(gaugehost::LivePanel::kMaxVariables, 1));
+  EXPECT_TRUE(panel.SetReading(0, 2)) << "a variable already kept takes new readings";
+}
+
+// Enough steps for the panel to look at the files twice.
+void StepUntilLooked(gaugehost::LivePanel& panel) {
+  for (int step = 0; step < host::kTicksPerSecond; ++step) panel.Step();
+}
+
+TEST(LivePanel, AModuleChangedOnDiskIsLoadedAgainAndABrokenOneShowsWhy) {
+  ScratchFolder folder;
+  const fs::path gauge = folder.PutModule("gauge.dll", ModulePath("rpm"));
+  gaugehost::LivePanel panel({gauge, ModulePath("engtemp")});
+  panel.Load();
+  EXPECT_EQ(Panel(panel)["gauges"][0]["name"], "RPM Gauge");
+
+  folder.PutModule("gauge.dll", ModulePath("oilpress"));
+  StepUntilLooked(panel);
+  json shown = Panel(panel)["gauges"][0];
+  EXPECT_EQ(shown["version"], 2);
+  EXPECT_EQ(shown["name"], "Oil Pressure Gauge");
+  EXPECT_EQ(shown["dial"]["picture"], "/gauges/0/2/pictures/4096.png");
+
+  folder.Put("gauge.dll", "MZ but nothing after");
+  StepUntilLooked(panel);
+  shown = Panel(panel)["gauges"][0];
+  EXPECT_EQ(shown["version"], 3);
+  EXPECT_TRUE(shown["dial"].is_null());
+  EXPECT_NE(shown["fault"].get<std::string>().find("gauge.dll"), std::string::npos) << shown["fault"];
+  EXPECT_TRUE(Panel(panel)["gauges"][1]["fault"].is_null()) << "the other gauge keeps running";
+
+  fs::remove(gauge);
+  StepUntilLooked(panel);
+  EXPECT_NE(Panel(panel)["gauges"][0]["fault"].get<std::string>().find("gauge.dll"), std::string::npos);
+
+  folder.PutModule("gauge.dll", ModulePath("rpm"));
+  StepUntilLooked(panel);
+  EXPECT_TRUE(Panel(panel)["gauges"][0]["fault"].is_null());
+}
+
+TEST(LivePanel, AModuleThatFaultsShowsItsFaultAndTheOthersRunOn) {
+  for (const std::string hostile : {"endless_update", "translator_crash", "wild_jump"}) {
+    SCOPED_TRACE(hostile);
+    gaugehost::LivePanel panel({HostileModulePath(hostile), ModulePath("rpm")});
+    panel.Load();
+    panel.SetReading(kRpmToken, 9000);
+    for (int step = 0; step < 20; ++step) panel.Step();
+    const json state = State(panel);
+    EXPECT_FALSE(state["gauges"][0]["fault"].is_null());
+    EXPECT_EQ(state["gauges"][0]["elements"], json::array());
+    EXPECT_FALSE(Panel(panel)["gauges"][0]["fault"].is_null()) << "the panel document tells the page";
+    EXPECT_TRUE(state["gauges"][1]["fault"].is_null());
+    EXPECT_NE(Angle(panel, 1), 0.0);
+  }
+}
+
+uint64_t Resident() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// An hour of ticks, as fast as they go, with every needle swinging.
+TEST(LivePanel, AnHourOfTicksKeepsMemoryFlat) {
+  constexpr uint64_t kAllowedGrowth = 2 << 20;
+  constexpr int kSteps = 3600 * host::kTicksPerSecond;
+  std::vector<fs::path> modules;
+  for (const char* name : {"engtemp", "oilpress", "rpm", "ctrfuel", "turnslip", "metricasi", "altimeter", "compass"}) {
+    modules.push_back(ModulePath(name));
+  }
+  gaugehost::LivePanel panel(modules);
+  panel.Load();
+  const auto swing = [&](int step) {
+    for (uint32_t token : {181u, 183u, kRpmToken, kFuelToken, 70u, 61u, 74u, 83u}) {
+      panel.SetReading(token, step % 200 < 100 ? 0 : 20000);
+    }
+    panel.Step();
+  };
+  for (int step = 0; step < 1000; ++step) swing(step);
+  const uint64_t before = Resident();
+  for (int step = 1000; step < kSteps; ++step) swing(step);
+  EXPECT_LE(Resident(), before + kAllowedGrowth) << "grew by " << (Resident() - before) / 1024 << " KiB";
+  for (const json& gauge : State(panel)["gauges"]) EXPECT_TRUE(gauge["fault"].is_null()) << gauge["fault"];
+}
+
+}  // namespace
+}  // namespace gauge_tests

@@ -1,0 +1,226 @@
+#include "tools/gaugehost/serve/panel_document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/render/panel_picture.h"
+#include "tools/gaugehost/report/report_writer.h"
+
+namespace gaugehost {
+
+namespace {
+
+// A slider goes this far beyond the scale's ends, as a share of the scale.
+constexpr double kMargin = 0.1;
+
+Json Point(::Point point) { return Json::array({point.x, point.y}); }
+
+std::string PictureAddress(size_t gauge, int version, uint32_t id) {
+  return "/gauges/" + std::to_string(gauge) + "/" + std::to_string(version) + "/pictures/" + std::to_string(id) +
+         ".png";
+}
+
+// Each failure key of a list, once.
+std::vector<uint32_t> KeysOf(const host::GaugeRecords& records, uint32_t list) {
+  std::vector<uint32_t> keys;
+  auto found = records.failure_lists.find(list);
+  if (found == records.failure_lists.end()) return keys;
+  for (const FailureBinding& binding : found->second) keys.push_back(binding.failure_key);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+Json PictureJson(const GaugeLook& look, size_t gauge, int version, uint32_t id) {
+  const auto [width, height] = look.picture_sizes.at(id);
+  return {{"picture", PictureAddress(gauge, version, id)}, {"width", width}, {"height", height}};
+}
+
+Json ElementJson(const GaugeLook& look, size_t gauge, int version, const host::MovingElement& element) {
+  const ElementHeader& header = element.header();
+  Json json = PictureJson(look, gauge, version, header.resource_id);
+  json["kind"] = element.needle() ? "needle" : "moving image";
+  json["position"] = Point(header.position);
+  json["pivot"] = Point(header.image_pivot);
+  json["failure_keys"] = KeysOf(look.records, header.failures.raw);
+  if (const MovingImageElement* image = element.image()) {
+    auto window = look.windows.find(header.resource_id);
+    json["window"] = Json();
+    if (window != look.windows.end()) {
+      const uint32_t frame = window->second.frame_resource;
+      json["window"] = {
+          {"width", window->second.width},
+          {"height", window->second.height},
+          {"frame",
+           frame != 0 && look.pictures.contains(frame) ? Json(PictureAddress(gauge, version, frame)) : Json()}};
+    }
+    for (const auto& [key, value] : {std::pair{"min_x", image->min_x},
+                                     {"max_x", image->max_x},
+                                     {"min_y", image->min_y},
+                                     {"max_y", image->max_y}}) {
+      json[key] = JsonNumber(value);
+    }
+  }
+  return json;
+}
+
+Json GaugeJson(const ServedGauge& served, size_t id, double scale) {
+  Json json = {{"id", id},
+               {"file", served.path().string()},
+               {"version", served.version()},
+               {"fault", served.fault() ? Json(*served.fault()) : Json()}};
+  const std::shared_ptr<const GaugeLook>& look = served.look();
+  if (!look) {
+    json.update({{"name", served.path().filename().string()},
+                 {"size_mm", 0},
+                 {"scale", scale},
+                 {"dial", Json()},
+                 {"elements", Json::array()},
+                 {"failure_keys", Json::array()}});
+    return json;
+  }
+  const host::GaugeRecords& records = look->records;
+  Json dial = PictureJson(*look, id, served.version(), records.dial.header.resource_id);
+  dial["position"] = Point(records.dial.header.position);
+  dial["pivot"] = Point(records.dial.header.image_pivot);
+  Json elements = Json::array();
+  for (const host::MovingElement& element : records.moving) {
+    elements.push_back(ElementJson(*look, id, served.version(), element));
+  }
+  json.update({{"name", records.gauge_name},
+               {"size_mm", records.header.default_size_mm},
+               {"scale", scale},
+               {"dial", std::move(dial)},
+               {"elements", std::move(elements)},
+               {"failure_keys", KeysOf(records, records.dial.header.failures.raw)}});
+  return json;
+}
+
+// The range of values a token's readings are shown over: each scale or
+// limit of an element that reads it.
+struct Range {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  std::set<size_t> read_by;
+
+  void Take(double a, double b, size_t gauge) {
+    if (std::isfinite(a) && std::isfinite(b)) {
+      low = std::min({low, a, b});
+      high = std::max({high, a, b});
+    }
+    read_by.insert(gauge);
+  }
+};
+
+std::map<uint32_t, Range> RangesOf(const std::vector<ServedGauge>& gauges) {
+  std::map<uint32_t, Range> ranges;
+  for (size_t id = 0; id < gauges.size(); ++id) {
+    if (!gauges[id].look()) continue;
+    for (const host::MovingElement& element : gauges[id].look()->records.moving) {
+      if (const NeedleElement* needle = element.needle();
+          needle && needle->source.token != 0 && !element.scale.empty()) {
+        ranges[needle->source.token].Take(element.scale.front().value, element.scale.back().value, id);
+      } else if (const MovingImageElement* image = element.image()) {
+        if (image->source_x.token != 0) ranges[image->source_x.token].Take(image->min_x, image->max_x, id);
+        if (image->source_y.token != 0) ranges[image->source_y.token].Take(image->min_y, image->max_y, id);
+      }
+    }
+  }
+  return ranges;
+}
+
+Json VariablesJson(const std::vector<ServedGauge>& gauges, const std::map<uint32_t, double>& readings) {
+  Json variables = Json::array();
+  for (auto& [token, range] : RangesOf(gauges)) {
+    if (range.low > range.high) range.low = range.high = 0;
+    const double margin = std::max((range.high - range.low) * kMargin, 1.0);
+    auto reading = readings.find(token);
+    variables.push_back({{"token", token},
+                         {"low", range.low},
+                         {"high", range.high},
+                         {"min", range.low - margin},
+                         {"max", range.high + margin},
+                         {"value", JsonNumber(reading == readings.end() ? 0.0 : reading->second)},
+                         {"read_by", range.read_by}});
+  }
+  return variables;
+}
+
+Json FailuresJson(const std::vector<ServedGauge>& gauges, const std::set<uint32_t>& active_failures) {
+  std::map<uint32_t, std::set<size_t>> bound;
+  for (size_t id = 0; id < gauges.size(); ++id) {
+    if (!gauges[id].look()) continue;
+    for (const auto& [address, bindings] : gauges[id].look()->records.failure_lists) {
+      for (const FailureBinding& binding : bindings) bound[binding.failure_key].insert(id);
+    }
+  }
+  Json failures = Json::array();
+  for (const auto& [key, ids] : bound) {
+    failures.push_back({{"key", key}, {"active", active_failures.contains(key)}, {"gauges", ids}});
+  }
+  return failures;
+}
+
+std::vector<double> ScalesOf(const std::vector<ServedGauge>& gauges) {
+  std::vector<host::render::GaugeSize> sizes;
+  for (const ServedGauge& gauge : gauges) {
+    const std::shared_ptr<const GaugeLook>& look = gauge.look();
+    sizes.push_back(look ? host::render::GaugeSize{look->records.header.default_size_mm,
+                                                   look->picture_sizes.at(look->records.dial.header.resource_id).first}
+                         : host::render::GaugeSize{0, 1});
+  }
+  return host::render::PanelScales(sizes, 1.0);
+}
+
+}  // namespace
+
+std::string PanelDocument(const std::vector<ServedGauge>& gauges, const std::map<uint32_t, double>& readings,
+                          const std::set<uint32_t>& active_failures) {
+  const std::vector<double> scales = ScalesOf(gauges);
+  Json list = Json::array();
+  for (size_t id = 0; id < gauges.size(); ++id) list.push_back(GaugeJson(gauges[id], id, scales[id]));
+  const Json panel = {{"tick_rate", host::kTicksPerSecond},
+                      {"gauges", std::move(list)},
+                      {"variables", VariablesJson(gauges, readings)},
+                      {"failures", FailuresJson(gauges, active_failures)}};
+  return panel.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
+                         const std::set<uint32_t>& active_failures) {
+  Json list = Json::array();
+  for (size_t id = 0; id < gauges.size(); ++id) {
+    const ServedGauge& gauge = gauges[id];
+    Json elements = Json::array();
+    std::set<uint32_t> failed;
+    if (!gauge.fault()) {
+      for (size_t i = 0; i < gauge.states().size(); ++i) {
+        const host::ElementState& state = gauge.states()[i];
+        elements.push_back(
+            {{"angle", JsonNumber(state.angle)}, {"x", JsonNumber(state.shown_x)}, {"y", JsonNumber(state.shown_y)}});
+        for (uint32_t key : gauge.FailureKeys(i)) {
+          if (active_failures.contains(key)) failed.insert(key);
+        }
+      }
+    }
+    list.push_back({{"id", id},
+                    {"version", gauge.version()},
+                    {"fault", gauge.fault() ? Json(*gauge.fault()) : Json()},
+                    {"failed_keys", failed},
+                    {"elements", std::move(elements)}});
+  }
+  return Json{{"tick", tick}, {"gauges", std::move(list)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<double> ReadingFromJson(const nlohmann::json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "Infinity") return std::numeric_limits<double>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+  return std::nullopt;
+}
+
+}  // namespace gaugehost

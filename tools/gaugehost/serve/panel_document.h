@@ -1,0 +1,25 @@
+// What the page is told: the panel (gauges, their pictures and geometry,
+// the variables the modules read with the range of each, the failure keys
+// they declare) and, each tick, the state of every moving element.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/gaugehost/serve/served_gauge.h"
+
+namespace gaugehost {
+
+std::string PanelDocument(const std::vector<ServedGauge>& gauges, const std::map<uint32_t, double>& readings,
+                          const std::set<uint32_t>& active_failures);
+
+std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
+                         const std::set<uint32_t>& active_failures);
+
+// A reading as a page sends it: a number, or "NaN", "Infinity", "-Infinity".
+std::optional<double> ReadingFromJson(const nlohmann::json& value);
+
+}  // namespace gaugehost
