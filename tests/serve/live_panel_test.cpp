@@ -84,6 +84,7 @@ TEST(LivePanel, AReadingTurnsTheNeedleWhereTheHostLeavesIt) {
   // The variable is offered over the scale the needle reads, with a margin.
   const json variable = Panel(panel)["variables"][0];
   EXPECT_EQ(variable["token"], kRpmToken);
+  EXPECT_EQ(variable["value"], 9000) << "the panel document holds the readings set";
   EXPECT_LT(variable["min"].get<double>(), variable["low"].get<double>());
   EXPECT_GT(variable["max"].get<double>(), variable["high"].get<double>());
 }

@@ -97,7 +97,7 @@ void LivePanel::TickAll() {
   for (ServedGauge& gauge : gauges_) gauge.FinishTick(failures);
   for (ServedGauge& gauge : gauges_) running -= gauge.fault() ? 0 : 1;
   const bool faulted = running != 0;
-  Publish(faulted || failures_changed);
+  Publish(faulted || failures_changed, !readings.empty());
 }
 
 void LivePanel::ReloadChanged() {
@@ -117,7 +117,7 @@ void LivePanel::ReloadChanged() {
   if (reloaded) Publish(true);
 }
 
-void LivePanel::Publish(bool panel_changed) {
+void LivePanel::Publish(bool panel_changed, bool readings_changed) {
   std::map<uint32_t, double> readings;
   std::set<uint32_t> failures;
   std::shared_ptr<const PanelSnapshot> last;
@@ -130,7 +130,9 @@ void LivePanel::Publish(bool panel_changed) {
   auto next = std::make_shared<PanelSnapshot>();
   next->tick = last->tick + 1;
   next->panel_version = last->panel_version + (panel_changed ? 1 : 0);
-  next->panel = panel_changed ? PanelDocument(gauges_, readings, failures) : last->panel;
+  // New readings change only the values the document holds: the page reads
+  // them after it reconnects, but need not lay its panel out again.
+  next->panel = panel_changed || readings_changed ? PanelDocument(gauges_, readings, failures) : last->panel;
   next->state = StateMessage(next->tick, gauges_, failures);
   for (const ServedGauge& gauge : gauges_) next->gauges.push_back({gauge.version(), gauge.look()});
   {

@@ -66,7 +66,7 @@ class LivePanel {
  private:
   void TickAll();
   void ReloadChanged();
-  void Publish(bool panel_changed);
+  void Publish(bool panel_changed, bool readings_changed = false);
 
   std::vector<ServedGauge> gauges_;  // the tick thread's alone, once started
   uint64_t steps_ = 0;
