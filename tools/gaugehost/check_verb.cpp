@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "host/check/check_module.h"
+#include "support/in_parallel.h"
 #include "support/printable.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/verbs.h"
@@ -31,17 +32,26 @@ int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
   }
   bool any_findings = false;
   bool any_unusable = false;
-  for (const std::string& path : invocation.positionals) {
-    auto file = host::ReadModuleFile(path);
-    auto findings = file ? CheckInWorker(*file, *budget) : support::Result<std::vector<host::Finding>>(file.error());
+  // Each module is checked in its own worker, the workers at once; each
+  // module's lines are printed in the order given, as soon as it and those
+  // before it are done.
+  const std::vector<std::string>& paths = invocation.positionals;
+  auto check = [&](size_t i) -> support::Result<std::vector<host::Finding>> {
+    auto file = host::ReadModuleFile(paths[i]);
+    if (!file) return file.error();
+    return CheckInWorker(*file, *budget);
+  };
+  auto print = [&](size_t i, const support::Result<std::vector<host::Finding>>& findings) {
     if (!findings) {
       err << "gaugehost check: " << support::Printable(findings.error().message) << "\n";
       any_unusable = true;
-      continue;
+      return;
     }
-    PrintFindings(path, *findings, out);
+    PrintFindings(paths[i], *findings, out);
+    out.flush();
     any_findings = any_findings || !findings->empty();
-  }
+  };
+  support::InParallelInOrder(paths.size(), check, print);
   return any_unusable ? kExitUnusable : any_findings ? kExitFindings : kExitOk;
 }
 

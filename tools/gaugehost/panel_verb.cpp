@@ -4,6 +4,7 @@
 
 #include "host/render/panel_picture.h"
 #include "support/fonts.h"
+#include "support/in_parallel.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/gauge_picture.h"
 #include "tools/gaugehost/verbs.h"
@@ -20,20 +21,22 @@ int RunPanel(const Invocation& invocation, std::ostream& out, std::ostream& err)
   }
   auto fonts = support::Fonts::Load(support::kDefaultFontDirectory);
   if (!fonts) return ReportUnusable(err, "panel", fonts.error());
+  // Each module runs in its own worker: they run, and are drawn, at once.
+  const std::vector<std::string>& modules = invocation.positionals;
+  auto started = support::InParallel(modules.size(), [&](size_t i) { return StartGauge(modules[i], *options); });
   std::vector<RunGauge> gauges;
-  for (const std::string& module : invocation.positionals) {
-    auto gauge = StartGauge(module, *options);
+  for (auto& gauge : started) {
     if (!gauge) return ReportUnusable(err, "panel", gauge.error());
     gauges.push_back(std::move(*gauge));
   }
   WarnOfUnreadReadings(err, "panel", gauges, *options);
   const std::vector<double> scales = PanelScales(gauges, options->scale);
+  auto drawn = support::InParallel(gauges.size(), [&](size_t i) { return gauges[i].Draw(scales[i]); });
   std::vector<support::Surface> pictures;
   std::vector<host::render::PanelGauge> placed;
   for (size_t i = 0; i < gauges.size(); ++i) {
-    auto picture = gauges[i].Draw(scales[i]);
-    if (!picture) return ReportUnusable(err, "panel", picture.error());
-    pictures.push_back(std::move(*picture));
+    if (!drawn[i]) return ReportUnusable(err, "panel", drawn[i].error());
+    pictures.push_back(std::move(*drawn[i]));
     placed.push_back({gauges[i].records().gauge_name, pictures.back().get()});
   }
   auto panel = host::render::ComposePanel(placed, options->scale, *fonts);

@@ -1,0 +1,86 @@
+// Independent pieces of work run side by side, their results taken in order.
+// The tools use it for modules that each run in a worker process of their
+// own: the processes run at once, and the tool prints as if they had run one
+// after the other.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace support {
+
+// Runs work(i) for every i below `count`, on up to `threads` threads at
+// once, and hands each result to take(i, result) on the calling thread in the
+// order of i, each as soon as it and every one before it are done. An
+// exception thrown by work(i) is thrown again in its turn, after the work
+// under way is done.
+template <typename Work, typename Take>
+void InParallelInOrder(size_t count, Work work, Take take,
+                       size_t threads = std::max(1u, std::thread::hardware_concurrency())) {
+  using Outcome = std::invoke_result_t<Work&, size_t>;
+  std::vector<std::optional<Outcome>> outcomes(count);
+  std::vector<std::exception_ptr> failures(count);
+  std::vector<bool> done(count, false);
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t next = 0;
+
+  auto run = [&] {
+    for (;;) {
+      size_t index;
+      {
+        std::lock_guard lock(mutex);
+        if (next == count) return;
+        index = next++;
+      }
+      // Slot `index` is this thread's alone until it is marked done.
+      std::exception_ptr failure;
+      try {
+        outcomes[index].emplace(work(index));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex);
+        failures[index] = failure;
+        done[index] = true;
+      }
+      finished.notify_all();
+    }
+  };
+  std::vector<std::jthread> pool;
+  for (size_t i = 0; i < std::min(threads, count); ++i) pool.emplace_back(run);
+
+  for (size_t index = 0; index < count; ++index) {
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return done[index]; });
+      if (failures[index]) {
+        next = count;  // start nothing more
+        lock.unlock();
+        pool.clear();
+        std::rethrow_exception(failures[index]);
+      }
+    }
+    take(index, std::move(*outcomes[index]));
+    outcomes[index].reset();
+  }
+}
+
+// The results of work(i) for every i below `count`, run side by side.
+template <typename Work>
+auto InParallel(size_t count, Work work) {
+  std::vector<std::invoke_result_t<Work&, size_t>> results;
+  results.reserve(count);
+  InParallelInOrder(count, work, [&](size_t, auto result) { results.push_back(std::move(result)); });
+  return results;
+}
+
+}  // namespace support

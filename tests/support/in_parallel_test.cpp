@@ -1,0 +1,64 @@
+#include "support/in_parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(InParallelInOrder, TakesEveryResultInOrderWhateverOrderTheWorkEndsIn) {
+  // The first pieces take longest, so the later ones end first.
+  std::atomic<int> running = 0;
+  std::atomic<int> most_running = 0;
+  std::vector<size_t> taken;
+  support::InParallelInOrder(
+      8,
+      [&](size_t i) {
+        const int now = ++running;
+        for (int seen = most_running; now > seen && !most_running.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for((8 - i) * 5ms);
+        --running;
+        return std::to_string(i * i);
+      },
+      [&](size_t i, std::string result) {
+        EXPECT_EQ(result, std::to_string(i * i));
+        taken.push_back(i);
+      },
+      4);
+  EXPECT_EQ(taken, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_GT(most_running, 1) << "the pieces ran one after the other";
+  EXPECT_LE(most_running, 4) << "more pieces ran at once than threads were allowed";
+}
+
+TEST(InParallelInOrder, AFailingPieceThrowsInItsTurnAfterTheResultsBeforeIt) {
+  std::vector<size_t> taken;
+  auto run = [&] {
+    support::InParallelInOrder(
+        6,
+        [](size_t i) {
+          if (i == 3) throw std::runtime_error("piece 3");
+          return i;
+        },
+        [&](size_t i, size_t) { taken.push_back(i); });
+  };
+  EXPECT_THROW(run(), std::runtime_error);
+  EXPECT_EQ(taken, (std::vector<size_t>{0, 1, 2}));
+}
+
+TEST(InParallel, ReturnsResultsThatCannotBeCopiedInOrder) {
+  const auto results = support::InParallel(5, [](size_t i) { return std::make_unique<size_t>(i + 10); });
+  ASSERT_EQ(results.size(), 5u);
+  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(*results[i], i + 10);
+  EXPECT_TRUE(support::InParallel(0, [](size_t i) { return i; }).empty());
+}
+
+}  // namespace
