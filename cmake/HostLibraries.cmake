@@ -17,7 +17,13 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # The worker processes' messages and system-call filter.
 find_package(nlohmann_json REQUIRED)
-pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
+# Linked statically, as the emulator is, so that the worker program can be a
+# static position-independent executable.
+pkg_check_modules(SECCOMP REQUIRED libseccomp)
+find_library(SECCOMP_STATIC_LIBRARY NAMES libseccomp.a HINTS ${SECCOMP_LIBRARY_DIRS} REQUIRED)
+add_library(seccomp_static INTERFACE)
+target_include_directories(seccomp_static INTERFACE ${SECCOMP_INCLUDE_DIRS})
+target_link_libraries(seccomp_static INTERFACE ${SECCOMP_STATIC_LIBRARY})
 
 add_subdirectory(${GAUGE_SOURCE_ROOT}/support ${CMAKE_BINARY_DIR}/support)
 add_subdirectory(${GAUGE_SOURCE_ROOT}/host ${CMAKE_BINARY_DIR}/host)

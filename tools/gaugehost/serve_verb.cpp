@@ -1,17 +1,13 @@
 // gaugehost serve: the gauges live on a panel in the browser, each module
 // ticked in a worker of its own, until the tool is interrupted.
 #include <arpa/inet.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "support/printable.h"
 #include "tools/gaugehost/option_values.h"
 #include "tools/gaugehost/picture_options.h"
-#include "tools/gaugehost/serve/live_panel.h"
-#include "tools/gaugehost/serve/panel_server.h"
+#include "tools/gaugehost/serve_panel.h"
 #include "tools/gaugehost/verbs.h"
 
 namespace gaugehost {
@@ -25,13 +21,8 @@ constexpr OptionSpec kListenOption = {
     .value_name = "ADDRESS",
     .help = "the IPv4 or IPv6 address to listen on (default 127.0.0.1, this machine alone)"};
 
-struct ServeOptions {
-  std::string address = "127.0.0.1";
-  int port = 0;
-};
-
 support::Result<ServeOptions> ReadServeOptions(const Invocation& invocation) {
-  ServeOptions options;
+  ServeOptions options{.modules = {invocation.positionals.begin(), invocation.positionals.end()}};
   if (invocation.Has(kPortOption.name)) {
     const std::string text = invocation.Value(kPortOption.name);
     const auto port = ParseCount(text, 65535);
@@ -61,61 +52,11 @@ support::Status CheckModulesExist(const std::vector<std::string>& modules) {
   return support::Ok();
 }
 
-std::string Address(const ServeOptions& options, int port) {
-  const bool v6 = options.address.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + options.address + "]" : options.address) + ":" + std::to_string(port) + "/";
-}
-
-// Until the server is stopped, an interrupt or a termination request stops
-// it, on a thread of its own; the signals are blocked in every other thread
-// (and in the workers the panel starts), so that none is cut short.
-class StopOnSignal {
- public:
-  explicit StopOnSignal(PanelServer& server) {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals_, &before_);
-    waiter_ = std::thread([this, &server] {
-      int signal = 0;
-      sigwait(&signals_, &signal);
-      server.Stop();
-    });
-  }
-
-  // When the server stopped on its own, the waiter is woken for nothing.
-  ~StopOnSignal() {
-    pthread_kill(waiter_.native_handle(), SIGTERM);
-    waiter_.join();
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-
- private:
-  sigset_t signals_;
-  sigset_t before_;
-  std::thread waiter_;
-};
-
 int RunServe(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   auto options = ReadServeOptions(invocation);
   if (!options) return ReportUnusable(err, "serve", options.error());
-  if (auto exist = CheckModulesExist(invocation.positionals); !exist)
-    return ReportUnusable(err, "serve", exist.error());
-  LivePanel panel({invocation.positionals.begin(), invocation.positionals.end()});
-  PanelServer server(panel);
-  auto port = server.Bind(options->address, options->port);
-  if (!port) return ReportUnusable(err, "serve", port.error());
-  {
-    StopOnSignal stop(server);
-    panel.Start();
-    out << Address(*options, *port) << std::endl;
-    err << "gaugehost serve: " << invocation.positionals.size() << " module"
-        << (invocation.positionals.size() == 1 ? "" : "s") << " live at " << host::kTicksPerSecond
-        << " ticks a second; Ctrl-C stops" << std::endl;
-    server.Run();
-  }
-  panel.Stop();
-  return kExitOk;
+  if (auto exist = CheckModulesExist(options->modules); !exist) return ReportUnusable(err, "serve", exist.error());
+  return ServePanel(*options, out, err);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/gaugehost/worker/in_worker.h"
 
-#include <unistd.h>
-
+#include "support/program_beside.h"
 #include "tools/gaugehost/worker/wire.h"
 
 namespace gaugehost {
@@ -43,13 +42,7 @@ Message JobMessage(const char* job, const host::ModuleFile& file, const host::Bu
 
 }  // namespace
 
-std::filesystem::path WorkerProgram() {
-  std::error_code error;
-  const std::filesystem::path beside =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "gaugehost-worker";
-  if (!error && access(beside.c_str(), X_OK) == 0) return beside;
-  return GAUGEHOST_WORKER_PATH;
-}
+std::filesystem::path WorkerProgram() { return support::ProgramBeside("gaugehost-worker", GAUGEHOST_WORKER_PATH); }
 
 Result<std::vector<host::Finding>> CheckInWorker(const host::ModuleFile& file, const host::BudgetLimits& limits) {
   auto worker = StartWorker(file, LimitsFor(limits, false));

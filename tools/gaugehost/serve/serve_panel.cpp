@@ -1,0 +1,72 @@
+// gaugehost serve in this process: the live panel's server, run until an
+// interrupt or a termination request stops it.
+#include <pthread.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "tools/gaugehost/command_line.h"
+#include "tools/gaugehost/picture_options.h"
+#include "tools/gaugehost/serve/live_panel.h"
+#include "tools/gaugehost/serve/panel_server.h"
+#include "tools/gaugehost/serve_panel.h"
+
+namespace gaugehost {
+
+namespace {
+
+std::string Address(const ServeOptions& options, int port) {
+  const bool v6 = options.address.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + options.address + "]" : options.address) + ":" + std::to_string(port) + "/";
+}
+
+// Until the server is stopped, an interrupt or a termination request stops
+// it, on a thread of its own; the signals are blocked in every other thread
+// (and in the workers the panel starts), so that none is cut short.
+class StopOnSignal {
+ public:
+  explicit StopOnSignal(PanelServer& server) {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, &before_);
+    waiter_ = std::thread([this, &server] {
+      int signal = 0;
+      sigwait(&signals_, &signal);
+      server.Stop();
+    });
+  }
+
+  // When the server stopped on its own, the waiter is woken for nothing.
+  ~StopOnSignal() {
+    pthread_kill(waiter_.native_handle(), SIGTERM);
+    waiter_.join();
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+
+ private:
+  sigset_t signals_;
+  sigset_t before_;
+  std::thread waiter_;
+};
+
+}  // namespace
+
+int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  LivePanel panel({options.modules.begin(), options.modules.end()});
+  PanelServer server(panel);
+  auto port = server.Bind(options.address, options.port);
+  if (!port) return ReportUnusable(err, "serve", port.error());
+  {
+    StopOnSignal stop(server);
+    panel.Start();
+    out << Address(options, *port) << std::endl;
+    err << "gaugehost serve: " << options.modules.size() << " module" << (options.modules.size() == 1 ? "" : "s")
+        << " live at " << host::kTicksPerSecond << " ticks a second; Ctrl-C stops" << std::endl;
+    server.Run();
+  }
+  panel.Stop();
+  return kExitOk;
+}
+
+}  // namespace gaugehost

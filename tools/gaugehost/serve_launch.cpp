@@ -1,0 +1,30 @@
+// gaugehost serve as the tool's own program runs it: it becomes the program
+// gaugehost-serve, which serves the panel in-process (see serve_panel.h).
+// The process stays the same one, so whoever started gaugehost, and the
+// signals it sends, reach the server.
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+
+#include "support/program_beside.h"
+#include "tools/gaugehost/picture_options.h"
+#include "tools/gaugehost/serve_panel.h"
+
+namespace gaugehost {
+
+int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  const std::filesystem::path program = support::ProgramBeside("gaugehost-serve", GAUGEHOST_SERVE_PATH);
+  std::vector<std::string> arguments = {"gaugehost", "serve"};
+  arguments.insert(arguments.end(), options.modules.begin(), options.modules.end());
+  arguments.insert(arguments.end(), {"--listen", options.address, "--port", std::to_string(options.port)});
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  out.flush();
+  std::cout.flush();
+  execv(program.c_str(), argv.data());
+  return ReportUnusable(err, "serve", support::Error{"cannot start " + program.string() + ": " + std::strerror(errno)});
+}
+
+}  // namespace gaugehost

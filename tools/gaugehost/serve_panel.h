@@ -1,0 +1,23 @@
+// What `gaugehost serve` does once its command line is read. The tool's own
+// program hands the work to the program gaugehost-serve (serve_launch.cpp),
+// so that the HTTP library, and the TLS library it brings, load only where a
+// panel is served and never slow the other verbs' start; gaugehost-serve
+// and the tests serve in-process (serve/serve_panel.cpp).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace gaugehost {
+
+struct ServeOptions {
+  std::vector<std::string> modules;
+  std::string address = "127.0.0.1";
+  int port = 0;
+};
+
+// Serves the live panel until interrupted; the tool's exit status.
+int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace gaugehost
