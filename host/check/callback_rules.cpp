@@ -61,15 +61,15 @@ std::vector<CallbackUnderCheck> CallbacksOf(const CheckContext& context) {
       if (image->callback_x.raw != 0) {
         const auto [low, high] = Ordered(image->min_x, image->max_x);
         callbacks.push_back({name + ", callback_x", image->callback_x.raw,
-                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_x)), low,
-                             high, "min_x to max_x"});
+                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_x)), low, high,
+                             "min_x to max_x"});
       }
       // The host places the y value within its limits itself; its callback's result is free.
       if (image->callback_y.raw != 0) {
         const auto [low, high] = Ordered(image->min_y, image->max_y);
         callbacks.push_back({name + ", callback_y", image->callback_y.raw,
-                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_y)), low,
-                             high, ""});
+                             element.address + static_cast<uint32_t>(offsetof(MovingImageElement, source_y)), low, high,
+                             ""});
       }
     }
   }
@@ -151,7 +151,8 @@ class CallbackSweep {
     CheckResult(run->result.st0_double, given);
     CheckWrites(run->writes, given);
     if (!run->calls.empty())
-      Report("calls", given + ", called " + CallsText(module_, run->calls) + ", expected no call");
+      Report("calls",
+             given + ", called " + CallsText(module_, run->calls, run->unrecorded_calls) + ", expected no call");
     auto after = host_.emulator().ReadDouble(value_address());
     return Outcome{std::bit_cast<uint64_t>(run->result.st0_double), after ? std::bit_cast<uint64_t>(*after) : 0};
   }

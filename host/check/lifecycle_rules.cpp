@@ -70,9 +70,9 @@ void CheckRoutine(const CheckContext& context, const LifecycleRoutineField& rout
       .host_argument = kHostArgument,
   };
   if (const std::vector<ServiceCall> expected = routine.calls(values); run->calls != expected) {
-    findings.Add(
-        rule::kLifecycle, subject,
-        "called " + CallsText(context.module, run->calls) + "; expected " + CallsText(context.module, expected));
+    findings.Add(rule::kLifecycle, subject,
+                 "called " + CallsText(context.module, run->calls, run->unrecorded_calls) + "; expected " +
+                     CallsText(context.module, expected));
   }
 }
 

@@ -27,7 +27,7 @@ Result<RoutineRun> RunRoutine(const ModuleUnderCheck& module, ModuleHost& host, 
                                .budget = &module.budget()};
   auto result = host.emulator().Call(address, arguments, options);
   if (!result) return result.error();
-  return RoutineRun{*result, host.emulator().TakeWrites(), host.services().calls()};
+  return RoutineRun{*result, host.emulator().TakeWrites(), host.services().calls(), host.services().unrecorded_calls()};
 }
 
 std::optional<std::string> TooSlow(const CallResult& result) {
@@ -47,11 +47,14 @@ std::string CallText(const ModuleUnderCheck& module, const ServiceCall& call) {
   return ServiceName(call.service) + "(" + Joined(arguments) + ")";
 }
 
-std::string CallsText(const ModuleUnderCheck& module, const std::vector<ServiceCall>& calls) {
+std::string CallsText(const ModuleUnderCheck& module, const std::vector<ServiceCall>& calls,
+                      uint64_t unrecorded_calls) {
+  constexpr size_t kShownCalls = 8;
   if (calls.empty()) return "no service";
   std::vector<std::string> texts;
-  for (const ServiceCall& call : calls) texts.push_back(CallText(module, call));
-  return Joined(texts);
+  for (size_t i = 0; i < calls.size() && i < kShownCalls; ++i) texts.push_back(CallText(module, calls[i]));
+  const uint64_t more = calls.size() - texts.size() + unrecorded_calls;
+  return Joined(texts) + (more ? " and " + std::to_string(more) + " calls more" : "");
 }
 
 }  // namespace host

@@ -20,7 +20,8 @@ namespace host {
 struct RoutineRun {
   CallResult result;
   std::vector<MemoryWrite> writes;  // into the module's image, where the host watches
-  std::vector<ServiceCall> calls;   // panel services, in order
+  std::vector<ServiceCall> calls;   // panel services, in order, as many as the host records
+  uint64_t unrecorded_calls = 0;    // made beyond those
 };
 
 // Calls the routine at `address` with __stdcall arguments, bounded to far
@@ -43,7 +44,10 @@ std::string WriteText(const ModuleUnderCheck& module, const MemoryWrite& write);
 
 // "InstallElements(0x10002000, 0x00000000)"
 std::string CallText(const ModuleUnderCheck& module, const ServiceCall& call);
-// The calls in order, or "no service".
-std::string CallsText(const ModuleUnderCheck& module, const std::vector<ServiceCall>& calls);
+// The calls in order, or "no service"; of a run that made more calls than
+// a line can show, the first few and how many more:
+// "DrawElements(0x10002000), ... and 19992 calls more".
+std::string CallsText(const ModuleUnderCheck& module, const std::vector<ServiceCall>& calls,
+                      uint64_t unrecorded_calls = 0);
 
 }  // namespace host

@@ -76,6 +76,11 @@ const std::vector<HostileModule>& HostileModules() {
        R"(\[callbacks\] needle at $A \(list entry 0\), value_callback \($A\): given nan, ran 950[0-9]{2} basic )"
        R"(blocks in one call, more than the 10000 a host can afford in one tick)",
        ""},
+      // Each call legal: the host keeps a bounded record of them and says how many there were.
+      {"draw_flood",
+       R"(\[lifecycle\] GaugeUpdate \($A\): called (DrawElements\($A\), ){7}DrawElements\($A\) and 19992 calls )"
+       R"(more; expected UpdateElements\($A\))",
+       ""},
   };
   return modules;
 }

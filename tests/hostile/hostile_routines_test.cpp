@@ -124,6 +124,22 @@ std::vector<HostileModule> InProcessModules() {
   return modules;
 }
 
+// A routine may call the host's services many thousands of times in one
+// call and go on doing it every tick: the host records a bounded number of
+// the calls and counts the rest.
+TEST(ServiceCallFlood, LeavesABoundedRecordAndCountsTheCallsBeyondIt) {
+  auto module = host::ModuleHost::LoadFile(HostileModulePath("draw_flood"), {.base = kTestBase});
+  ASSERT_TRUE(module) << module.error().message;
+  auto driver = host::GaugeDriver::Create(**module);
+  ASSERT_TRUE(driver) << driver.error().message;
+  const host::PanelServices& services = (*module)->services();
+  for (int tick = 0; tick < 50; ++tick) {
+    ASSERT_TRUE(driver->Update());
+    ASSERT_EQ(services.calls().size(), host::PanelServices::kMaxRecordedCalls);
+    ASSERT_EQ(services.calls().size() + services.unrecorded_calls(), 20'000u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(HostileModules, HostileRoutine, ::testing::ValuesIn(InProcessModules()),
                          [](const auto& info) { return info.param.name; });
 
