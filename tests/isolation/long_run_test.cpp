@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "host/gauge/gauge_run.h"
 #include "tests/modules/gauge_expectations.h"
@@ -34,7 +35,10 @@ TEST(LongRun, AMillionTicksKeepMemoryFlat) {
     ASSERT_TRUE(run->Tick(kWarmUp));
   }
   const uint64_t after = Resident();
-  EXPECT_LE(after, before + kAllowedGrowth) << "grew by " << (after - before) / 1024 << " KiB";
+  const int64_t growth = static_cast<int64_t>(after) - static_cast<int64_t>(before);
+  std::cout << "[ figures  ] a million ticks: resident " << before / 1024 << " KiB after the first " << kWarmUp << ", "
+            << after / 1024 << " KiB after the last (" << growth / 1024 << " KiB)\n";
+  EXPECT_LE(after, before + kAllowedGrowth) << "grew by " << growth / 1024 << " KiB";
 }
 
 }  // namespace
