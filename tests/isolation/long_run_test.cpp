@@ -1,24 +1,15 @@
 // A gauge ticked for as long as a pilot flies: a million updates and draws
 // leave the host's memory where it was after the first few thousand.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 
 #include "host/gauge/gauge_run.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/resident_memory.h"
 
 namespace gauge_tests {
 namespace {
-
-// Resident bytes of this process.
-uint64_t Resident() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 TEST(LongRun, AMillionTicksKeepMemoryFlat) {
   constexpr uint64_t kAllowedGrowth = 4 << 20;

@@ -13,6 +13,7 @@
 #include "host/gauge/gauge_run.h"
 #include "tests/hostile/hostile_module.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/resident_memory.h"
 
 namespace gauge_tests {
 namespace {
@@ -168,13 +169,6 @@ TEST(LivePanel, AModuleThatFaultsShowsItsFaultAndTheOthersRunOn) {
     EXPECT_TRUE(state["gauges"][1]["fault"].is_null());
     EXPECT_NE(Angle(panel, 1), 0.0);
   }
-}
-
-uint64_t Resident() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 // An hour of ticks, as fast as they go, with every needle swinging.
