@@ -4,7 +4,6 @@
 #include "tools/gaugehost/serve/live_panel.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
