@@ -24,6 +24,8 @@ struct Protection {
   bool read = true;
   bool write = false;
   bool execute = false;
+
+  bool operator==(const Protection&) const = default;
 };
 
 // A write of the emulated code into watched memory.

@@ -1,5 +1,8 @@
 #include "host/module/module_host.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/linkage.h"
 #include "host/common.h"
 
@@ -58,20 +61,31 @@ Result<std::unique_ptr<ModuleHost>> ModuleHost::Load(std::span<const uint8_t> fi
   return host;
 }
 
-// Maps the image read-only, then gives each section's pages the access its
-// characteristics ask for.
+// Maps the image in runs of pages of one access each: each section's pages
+// as its characteristics ask, the headers and any gap read-only. Each run is
+// mapped with its access from the start: changing the access of part of one
+// mapping makes the emulator split it, copying the whole image each time.
 Status ModuleHost::MapImage(std::span<const uint8_t> laid_out) {
-  const uint32_t size = static_cast<uint32_t>(PageUp(laid_out.size()));
-  if (auto status = emulator_->Map(base_, size, {.read = true}, "the module's headers"); !status) return status;
+  const uint64_t pages = PageUp(laid_out.size()) / kPageSize;
+  std::vector<Protection> access(pages, Protection{.read = true});
+  for (const Section& section : image_.sections()) {
+    const uint64_t first = section.virtual_address / kPageSize;
+    const uint64_t end = std::min(PageUp(uint64_t{section.virtual_address} + section.MappedSize()) / kPageSize, pages);
+    const Protection protection = {
+        .read = section.readable(), .write = section.writable(), .execute = section.executable()};
+    for (uint64_t page = first; page < end; ++page) access[page] = protection;
+  }
+  for (uint64_t first = 0, end = 0; first < pages; first = end) {
+    for (end = first + 1; end < pages && access[end] == access[first];) ++end;
+    const auto address = static_cast<uint32_t>(base_ + first * kPageSize);
+    const auto size = static_cast<uint32_t>((end - first) * kPageSize);
+    if (auto status = emulator_->Map(address, size, access[first], "the module's headers"); !status) return status;
+  }
   if (auto status = emulator_->Write(base_, laid_out); !status) return status;
   for (const Section& section : image_.sections()) {
     const uint32_t begin = PageDown(base_ + section.virtual_address);
     const uint64_t end = PageUp(uint64_t{base_} + section.virtual_address + section.MappedSize());
-    if (end <= begin) continue;
-    const Protection protection = {
-        .read = section.readable(), .write = section.writable(), .execute = section.executable()};
-    if (auto status = emulator_->Protect(begin, static_cast<uint32_t>(end - begin), protection); !status) return status;
-    emulator_->Name(begin, static_cast<uint32_t>(end - begin), "the module's " + section.name);
+    if (end > begin) emulator_->Name(begin, static_cast<uint32_t>(end - begin), "the module's " + section.name);
   }
   return Ok();
 }
