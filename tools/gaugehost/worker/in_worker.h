@@ -12,7 +12,7 @@
 #include "host/check/finding.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/gauge/gauge_run.h"
-#include "host/inspect/inspection.h"
+#include "host/inspect/module_overview.h"
 #include "host/isolation/worker_process.h"
 #include "host/module/module_host.h"
 

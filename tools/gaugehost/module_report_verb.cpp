@@ -2,10 +2,10 @@
 // module, as a readable report or as JSON.
 #include <algorithm>
 
-#include "host/inspect/inspection.h"
+#include "host/inspect/module_overview.h"
 #include "support/printable.h"
-#include "tools/gaugehost/report/inspect_report.h"
 #include "tools/gaugehost/report/json_report_writer.h"
+#include "tools/gaugehost/report/module_report.h"
 #include "tools/gaugehost/report/text_report_writer.h"
 #include "tools/gaugehost/verbs.h"
 #include "tools/gaugehost/worker/in_worker.h"
