@@ -1,22 +1,21 @@
-// What the host spends on each module: a picture from scratch (load,
-// install, initialize, one update and draw tick, draw the picture, encode
-// the PNG), in this process and as the tool makes it, with the module's code
-// in a worker process; a check, in this process and in a worker; and ticks
-// of a running gauge, with and without drawing its picture; and a tick of
-// the live panel with all eight modules, each in its worker.
+// What the host spends on each module, through the one path every verb and
+// the live panel take (a gauge session, the worker protocol), with the
+// worker's service in this process and in a worker process of its own: a
+// picture from scratch (load, install, initialize, one update and draw
+// tick, draw the picture, encode the PNG); a check; ticks of a running
+// gauge, with and without drawing its picture; and a tick of the live panel
+// with all eight modules, each in its worker.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "gauges/gauge_layouts.h"
-#include "host/check/check_module.h"
-#include "host/gauge/gauge_run.h"
-#include "host/render/gauge_renderer.h"
 #include "host/render/png.h"
-#include "tools/gaugehost/gauge_picture.h"
+#include "host/session/gauge_session.h"
+#include "host/worker/in_process_link.h"
+#include "tools/gaugehost/gauge_display.h"
 #include "tools/gaugehost/serve/live_panel.h"
-#include "tools/gaugehost/worker/in_worker.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace {
 
@@ -32,16 +31,25 @@ const std::vector<BenchGauge> kGauges = {
 
 std::string ModulePath(const BenchGauge& gauge) { return std::string(GAUGE_DIST_DIR) + "/" + gauge.module + ".dll"; }
 
-void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
+// Where a benchmark runs the module's code.
+enum class Where { kInProcess, kInWorker };
+
+host::LinkStarter LinksIn(Where where) {
+  return where == Where::kInProcess ? host::InProcessLinks() : gaugehost::WorkerLinks();
+}
+
+void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge, Where where) {
+  auto file = host::ReadModuleFile(ModulePath(gauge));
+  if (!file) return state.SkipWithError(file.error().message.c_str());
+  const host::LinkStarter links = LinksIn(where);
+  gaugehost::DisplayRequest request;
+  request.readings = {gauge.reading};
+  request.run = host::protocol::Run{.ticks = 1};
   size_t png_bytes = 0;
   for (auto _ : state) {
-    auto run = host::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
-    if (!run) return state.SkipWithError(run.error().message.c_str());
-    if (auto ticked = run->Tick(); !ticked) return state.SkipWithError(ticked.error().message.c_str());
-    auto renderer = host::render::GaugeRenderer::Create(
-        run->host().image(), run->driver().records(), gauges::MovingImageWindowsOf(run->driver().records().gauge_name));
-    if (!renderer) return state.SkipWithError(renderer.error().message.c_str());
-    auto picture = renderer->Render(run->driver().states());
+    auto shown = gaugehost::OpenForDisplay(*file, request, links);
+    if (!shown) return state.SkipWithError(shown.error().message.c_str());
+    auto picture = shown->Draw(1.0);
     if (!picture) return state.SkipWithError(picture.error().message.c_str());
     auto png = host::render::EncodePng(picture->get());
     if (!png) return state.SkipWithError(png.error().message.c_str());
@@ -50,23 +58,12 @@ void PictureFromScratch(benchmark::State& state, const BenchGauge& gauge) {
   state.counters["png_bytes"] = static_cast<double>(png_bytes);
 }
 
-// The same as the tool makes it: the module's code in a worker of its own.
-void PictureInWorker(benchmark::State& state, const BenchGauge& gauge) {
-  const gaugehost::PictureOptions options{.readings = {gauge.reading}, .ticks = 1};
-  for (auto _ : state) {
-    auto run = gaugehost::StartGauge(ModulePath(gauge), options);
-    if (!run) return state.SkipWithError(run.error().message.c_str());
-    auto picture = run->Draw(1.0);
-    if (!picture) return state.SkipWithError(picture.error().message.c_str());
-    benchmark::DoNotOptimize(host::render::EncodePng(picture->get()));
-  }
-}
-
-void Check(benchmark::State& state, const BenchGauge& gauge, bool in_worker) {
+void Check(benchmark::State& state, const BenchGauge& gauge, Where where) {
   auto file = host::ReadModuleFile(ModulePath(gauge));
   if (!file) return state.SkipWithError(file.error().message.c_str());
+  const host::LinkStarter links = LinksIn(where);
   for (auto _ : state) {
-    auto findings = in_worker ? gaugehost::CheckInWorker(*file, {}) : host::CheckModule(*file);
+    auto findings = host::CheckBehindLink(links, *file, {});
     if (!findings || !findings->empty()) return state.SkipWithError("the module does not check clean");
   }
 }
@@ -74,14 +71,15 @@ void Check(benchmark::State& state, const BenchGauge& gauge, bool in_worker) {
 // `draw_picture`: draw the gauge's picture after each tick, as a host
 // showing it does; else only the module's update and draw routines run.
 void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) {
-  auto run = host::GaugeRun::Start(ModulePath(gauge), {&gauge.reading, 1});
-  if (!run) return state.SkipWithError(run.error().message.c_str());
-  auto renderer = host::render::GaugeRenderer::Create(run->host().image(), run->driver().records(),
-                                                      gauges::MovingImageWindowsOf(run->driver().records().gauge_name));
-  if (!renderer) return state.SkipWithError(renderer.error().message.c_str());
+  auto file = host::ReadModuleFile(ModulePath(gauge));
+  if (!file) return state.SkipWithError(file.error().message.c_str());
+  gaugehost::DisplayRequest request;
+  request.readings = {gauge.reading};
+  auto shown = gaugehost::OpenForDisplay(*file, request, host::InProcessLinks());
+  if (!shown) return state.SkipWithError(shown.error().message.c_str());
   for (auto _ : state) {
-    if (!run->Tick()) return state.SkipWithError("a tick failed");
-    if (draw_picture) benchmark::DoNotOptimize(renderer->Render(run->driver().states()));
+    if (!shown->session.Tick()) return state.SkipWithError("a tick failed");
+    if (draw_picture) benchmark::DoNotOptimize(shown->Draw(1.0));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -109,13 +107,15 @@ void LivePanelTick(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   for (const BenchGauge& gauge : kGauges) {
-    benchmark::RegisterBenchmark(("PictureFromScratch/" + gauge.module).c_str(), PictureFromScratch, gauge)
+    benchmark::RegisterBenchmark(("PictureFromScratch/" + gauge.module).c_str(), PictureFromScratch, gauge,
+                                 Where::kInProcess)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("PictureInWorker/" + gauge.module).c_str(), PictureInWorker, gauge)
+    benchmark::RegisterBenchmark(("PictureInWorker/" + gauge.module).c_str(), PictureFromScratch, gauge,
+                                 Where::kInWorker)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("CheckInProcess/" + gauge.module).c_str(), Check, gauge, false)
+    benchmark::RegisterBenchmark(("CheckInProcess/" + gauge.module).c_str(), Check, gauge, Where::kInProcess)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("CheckInWorker/" + gauge.module).c_str(), Check, gauge, true)
+    benchmark::RegisterBenchmark(("CheckInWorker/" + gauge.module).c_str(), Check, gauge, Where::kInWorker)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Tick/" + gauge.module).c_str(), Ticks, gauge, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("TickAndDraw/" + gauge.module).c_str(), Ticks, gauge, true)

@@ -3,6 +3,7 @@
 # native build and the fuzz build both include this file, so both build the
 # host from the same lists.
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH GAUGE_SOURCE_ROOT)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -30,3 +31,4 @@ add_subdirectory(${GAUGE_SOURCE_ROOT}/host ${CMAKE_BINARY_DIR}/host)
 # What the gauges' layouts tell the host beyond their records.
 add_library(gauge_layouts STATIC ${GAUGE_SOURCE_ROOT}/gauges/gauge_layouts.cpp)
 target_link_libraries(gauge_layouts PUBLIC host_render)
+gauge_view(gauge_layouts FOLDERS gauges LINKS host_render)

@@ -1,8 +1,8 @@
 // Everything the host does with a module file: read it as the fast target
-// does (parse, resources, relocated layout), load it into the emulator, walk
-// its records and install the gauge (with tight bounds) to reach its mouse
-// area list, then check it as `gaugehost check` does and run and draw it as
-// `gaugehost render` does, through the same library calls. The fuzzer feeds
+// does (parse, resources, relocated layout), then check it as `gaugehost
+// check` does and open, run and draw it as `gaugehost render` does, through
+// the same gauge session and worker protocol, with the worker's service in
+// this process so that the fuzzer sees the emulator's side too. The fuzzer feeds
 // it arbitrary bytes; the regression tests feed it the inputs the fuzzer once
 // broke it with.
 #pragma once

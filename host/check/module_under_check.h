@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "host/check/finding.h"
 #include "host/common.h"
+#include "host/model/finding.h"
 #include "host/module/module_host.h"
 
 namespace host {

@@ -10,7 +10,7 @@
 #include "host/check/value_text.h"
 #include "host/check/zero_fields.h"
 #include "host/common.h"
-#include "host/gauge/gauge_records.h"
+#include "host/model/gauge_records.h"
 
 namespace host {
 

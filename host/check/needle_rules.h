@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/check/check_context.h"
-#include "host/check/finding.h"
+#include "host/model/finding.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "host/check/check_context.h"
-#include "host/check/finding.h"
+#include "host/model/finding.h"
 
 namespace host {
 

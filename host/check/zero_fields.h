@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/check/finding.h"
+#include "host/model/finding.h"
 
 namespace host {
 

@@ -102,14 +102,18 @@ const char* AccessName(int type) {
 
 namespace {
 
-std::function<void(const std::string&)>& CallObserver() {
-  static std::function<void(const std::string&)> observer;
-  return observer;
-}
+thread_local const CallObserver* current_observer = nullptr;
 
 }  // namespace
 
-void Emulator::ObserveCalls(std::function<void(const std::string&)> observer) { CallObserver() = std::move(observer); }
+CallObserver::CallObserver(std::function<void(const std::string&)> observer)
+    : observer_(std::move(observer)), outer_(current_observer) {
+  current_observer = this;
+}
+
+CallObserver::~CallObserver() { current_observer = outer_; }
+
+const CallObserver* CallObserver::Current() { return current_observer; }
 
 bool ModuleBudget::Spent() const {
   return blocks_spent > limits.max_blocks || std::chrono::steady_clock::now() > deadline;
@@ -388,7 +392,7 @@ Status Emulator::Prepare(std::span<const uint32_t> arguments, const CallOptions&
 
 Result<CallResult> Emulator::Call(uint32_t address, std::span<const uint32_t> arguments, const CallOptions& options) {
   if (auto status = WriteTrapCode(); !status) return status.error();
-  if (CallObserver()) CallObserver()(RoutineText(options.routine, address));
+  if (const CallObserver* observer = CallObserver::Current()) observer->Heard(RoutineText(options.routine, address));
   if (options.budget && options.budget->Spent()) {
     return Error{RoutineText(options.routine, address) + ": " + options.budget->SpentText()};
   }

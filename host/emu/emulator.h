@@ -14,6 +14,7 @@
 
 #include "host/common.h"
 #include "host/emu/x87.h"
+#include "host/model/budget.h"
 
 struct uc_struct;
 struct uc_context;
@@ -36,15 +37,7 @@ struct MemoryWrite {
   uint32_t instruction;  // address of the instruction that wrote
 };
 
-// What all the calls into one module may spend together: the host's bound
-// on a module however many calls it makes, so that a slow routine called
-// many times cannot hold the host for hours.
-struct BudgetLimits {
-  uint64_t max_blocks = 50'000'000;
-  std::chrono::milliseconds time{30'000};
-  std::string hint;  // how a user changes them, for messages: "--block-budget, --time-budget"
-};
-
+// What the calls into one module have spent of its limits.
 struct ModuleBudget {
   explicit ModuleBudget(BudgetLimits limits)
       : limits(std::move(limits)), deadline(std::chrono::steady_clock::now() + this->limits.time) {}
@@ -93,6 +86,26 @@ struct CallResult {
 
 class Emulator;
 
+// Hears of every call an emulator starts on this thread while it lives, by
+// the routine's name and address ("GaugeUpdate (0x10001020)"): a worker
+// tells its host what it runs, so that the host can say what a worker that
+// died was doing.
+class CallObserver {
+ public:
+  explicit CallObserver(std::function<void(const std::string&)> observer);
+  ~CallObserver();
+  CallObserver(const CallObserver&) = delete;
+  CallObserver& operator=(const CallObserver&) = delete;
+
+  // The observer of this thread's calls, or null.
+  static const CallObserver* Current();
+  void Heard(const std::string& routine) const { observer_(routine); }
+
+ private:
+  std::function<void(const std::string&)> observer_;
+  const CallObserver* outer_;
+};
+
 // What a trap handler sees: the arguments the caller pushed, and the means to
 // answer or to stop the call with an error.
 class TrapFrame {
@@ -135,12 +148,6 @@ class Emulator {
   // argument_count 32-bit arguments and removing them, as __stdcall does.
   // When the emulated code calls it, the handler runs instead.
   uint32_t AddTrap(std::string name, uint32_t argument_count, TrapHandler handler);
-
-  // Hears of every call any emulator of the process starts, by the routine's
-  // name and address ("GaugeUpdate (0x10001020)"): a worker process tells
-  // its host what it runs, so that the host can say what a worker that died
-  // was doing. One observer for the process; none by default.
-  static void ObserveCalls(std::function<void(const std::string&)> observer);
 
   // Calls the routine at address with __stdcall arguments and runs it until
   // it returns. A fault, an invalid instruction, an interrupt, a failed trap

@@ -10,32 +10,14 @@
 #include <vector>
 
 #include "host/common.h"
-#include "host/gauge/gauge_records.h"
-#include "host/gauge/needle_angle.h"
 #include "host/gauge/record_walk.h"
+#include "host/model/gauge_records.h"
+#include "host/model/gauge_state.h"
+#include "host/model/mouse_areas.h"
+#include "host/model/needle_angle.h"
 #include "host/module/module_host.h"
-#include "host/panel/mouse_areas.h"
 
 namespace host {
-
-// The rate at which a host's panel ticks its gauges: an update and a draw
-// each, 18 times a second.
-inline constexpr int kTicksPerSecond = 18;
-
-// The host's reading of one variable.
-struct Reading {
-  uint32_t token;
-  double value;
-};
-
-// What the host keeps for one moving element between updates.
-struct ElementState {
-  double shown_x = 0;             // the value shown: the callback's result, or the reading
-  double shown_y = 0;             // a moving image's y value
-  double angle = 0;               // a needle's angle now, in picture degrees
-  double target = 0;              // the angle its value shows
-  std::vector<ScaleAngle> scale;  // a needle's scale as angles
-};
 
 class GaugeDriver {
  public:

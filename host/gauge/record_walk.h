@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gauge/gauge_records.h"
+#include "host/model/gauge_records.h"
 #include "host/module/module_host.h"
 
 namespace host {

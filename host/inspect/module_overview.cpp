@@ -5,7 +5,7 @@
 #include <set>
 
 #include "host/common.h"
-#include "host/gauge/needle_angle.h"
+#include "host/model/needle_angle.h"
 #include "host/pe/dib.h"
 #include "host/pe/pe_format.h"
 

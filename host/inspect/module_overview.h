@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/common.h"
-#include "host/gauge/gauge_records.h"
-#include "host/panel/mouse_areas.h"
+#include "host/model/gauge_records.h"
+#include "host/model/mouse_areas.h"
 #include "host/pe/pe_image.h"
 #include "host/pe/resources.h"
 #include "host/pe/version_info.h"

@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -42,8 +47,38 @@ Status CloseOtherFiles() {
   return Ok();
 }
 
+constexpr std::string_view kForbiddenNote = "forbidden system call ";
+
+// A system call the filter forbids traps here: the worker says which call
+// it was, on its error output where the host reads its last words, and
+// dies of the signal. Only what is safe in a signal handler and allowed by
+// the filter: write, and raising the signal again, which the handler gave
+// back to its default (termination) on entry.
+void OnForbiddenCall(int, siginfo_t* info, void*) {
+  char note[64];
+  size_t size = kForbiddenNote.copy(note, kForbiddenNote.size());
+  char digits[24];
+  size_t count = 0;
+  for (unsigned long call = static_cast<unsigned int>(info->si_syscall); count == 0 || call > 0; call /= 10) {
+    digits[count++] = static_cast<char>('0' + call % 10);
+  }
+  while (count > 0) note[size++] = digits[--count];
+  note[size++] = '\n';
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, note, size);
+  raise(SIGSYS);
+}
+
+Status ReportForbiddenCalls() {
+  struct sigaction action {};
+  action.sa_sigaction = OnForbiddenCall;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGSYS, &action, nullptr) != 0) return Failed("cannot watch for forbidden system calls", errno);
+  return Ok();
+}
+
 Status InstallFilter() {
-  std::unique_ptr<void, void (*)(scmp_filter_ctx)> filter(seccomp_init(SCMP_ACT_ERRNO(EPERM)), seccomp_release);
+  std::unique_ptr<void, void (*)(scmp_filter_ctx)> filter(seccomp_init(SCMP_ACT_TRAP), seccomp_release);
   if (!filter) return Error{"cannot start the system-call filter"};
   for (int call : kAllowedCalls) {
     if (int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0); error != 0) {
@@ -64,7 +99,7 @@ Status EnterSandbox(std::optional<std::chrono::seconds> cpu) {
   }
   // Never above what the worker was given: a limit can only be lowered.
   rlimit given{};
-  getrlimit(RLIMIT_AS, &given);
+  if (getrlimit(RLIMIT_AS, &given) != 0) return Failed("cannot read the address space limit", errno);
   const rlim_t address_space = std::min<rlim_t>(kWorkerAddressSpace, given.rlim_max);
   for (auto status : {
            Limit(RLIMIT_AS, address_space, address_space, "the address space"),
@@ -74,7 +109,28 @@ Status EnterSandbox(std::optional<std::chrono::seconds> cpu) {
     if (!status) return status;
   }
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("cannot give up privileges", errno);
+  if (auto status = ReportForbiddenCalls(); !status) return status;
   return InstallFilter();
+}
+
+std::optional<long> ForbiddenCallIn(std::string_view said) {
+  if (!said.starts_with(kForbiddenNote)) return std::nullopt;
+  const std::string_view digits = said.substr(kForbiddenNote.size());
+  if (digits.empty()) return std::nullopt;
+  long call = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), call);
+  if (!std::isdigit(static_cast<unsigned char>(digits.front())) || error != std::errc() ||
+      end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return call;
+}
+
+std::string SystemCallName(long call) {
+  if (call < 0 || call > INT_MAX) return "unknown";
+  std::unique_ptr<char, void (*)(void*)> name(
+      seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(call)), std::free);
+  return name ? name.get() : "unknown";
 }
 
 }  // namespace host

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/common.h"
 
@@ -18,7 +20,14 @@ inline constexpr uint64_t kWorkerAddressSpace = uint64_t{6} << 30;
 // Closes every file but standard input and output (the pipes) and error;
 // limits processor time to `cpu` when given, the address space, core dumps
 // and file writes; and installs the system-call filter. Afterwards a
-// forbidden call fails with EPERM.
+// forbidden call kills the process by SIGSYS, after it wrote which call it
+// was on its error output.
 Status EnterSandbox(std::optional<std::chrono::seconds> cpu);
+
+// The system call a worker its sandbox killed said it made, from the last
+// line of its error output.
+std::optional<long> ForbiddenCallIn(std::string_view said);
+// "socket", or "unknown".
+std::string SystemCallName(long call);
 
 }  // namespace host

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "host/isolation/sandbox.h"
 #include "support/printable.h"
 
 namespace host {
@@ -37,15 +39,23 @@ std::string SignalText(int signal) {
          (description ? " (" + std::string(description) + ")" : "");
 }
 
-// What an ended worker's wait status says.
-std::string EndText(int status, const WorkerLimits& limits) {
+// What an ended worker's wait status says, with what it said last; a
+// worker its sandbox killed said which system call it made, which the text
+// then names instead.
+std::string EndText(int status, const WorkerLimits& limits, std::string& said) {
   if (WIFEXITED(status)) return "ended with exit status " + std::to_string(WEXITSTATUS(status));
   if (!WIFSIGNALED(status)) return "ended";
   const int signal = WTERMSIG(status);
   if (signal == SIGXCPU && limits.max_cpu) {
     return "ran out of processor time (" + std::to_string(limits.max_cpu->count()) + " s)";
   }
-  if (signal == SIGSYS) return "was stopped for a system call the sandbox forbids";
+  if (signal == SIGSYS) {
+    const std::optional<long> call = ForbiddenCallIn(said);
+    if (!call) return "was killed by its sandbox for a system call it forbids";
+    said.clear();
+    return "was killed by its sandbox for system call " + std::to_string(*call) + " (" + SystemCallName(*call) +
+           "), which it forbids";
+  }
   return "died by " + SignalText(signal);
 }
 
@@ -96,8 +106,32 @@ Status MakePipe(Pipe& pipe) {
   return Ok();
 }
 
-// How long a worker may take to start and set up its sandbox.
-constexpr std::chrono::seconds kStartTime{10};
+Status NonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return Error{std::string("cannot set up a pipe to the worker: ") + std::strerror(errno)};
+  }
+  return Ok();
+}
+
+// Starts `program` with no environment and `ends` as its standard input,
+// output and error.
+Result<pid_t> Spawn(const std::filesystem::path& program, std::vector<char*>& arguments, std::array<int, 3> ends) {
+  posix_spawn_file_actions_t actions;
+  if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
+    return Error{std::string("cannot start a worker: ") + std::strerror(error)};
+  }
+  int error = 0;
+  for (int target = 0; target < 3 && error == 0; ++target) {
+    error = posix_spawn_file_actions_adddup2(&actions, ends[target], target);
+  }
+  char* no_environment[] = {nullptr};
+  pid_t pid = -1;
+  if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), no_environment);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return Error{"cannot start the worker " + program.string() + ": " + std::strerror(error)};
+  return pid;
+}
 
 }  // namespace
 
@@ -109,33 +143,20 @@ Result<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& program,
   for (Pipe* pipe : {&to_worker, &from_worker, &errors}) {
     if (auto made = MakePipe(*pipe); !made) return made.error();
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_worker.read, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, from_worker.write, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errors.write, STDERR_FILENO);
   const std::string cpu = limits.max_cpu ? "--cpu-seconds=" + std::to_string(limits.max_cpu->count()) : "";
   std::vector<char*> arguments = {const_cast<char*>(program.c_str())};
   if (!cpu.empty()) arguments.push_back(const_cast<char*>(cpu.c_str()));
   arguments.push_back(nullptr);
-  char* no_environment[] = {nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), no_environment);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return Error{"cannot start the worker " + program.string() + ": " + std::strerror(spawned)};
+  auto pid = Spawn(program, arguments, {to_worker.read, from_worker.write, errors.write});
+  if (!pid) return pid.error();
   // The worker's ends are the worker's alone: with the host's copies closed,
   // the pipes end when the worker does.
   for (int end : {to_worker.TakeRead(), from_worker.TakeWrite(), errors.TakeWrite()}) close(end);
-  fcntl(errors.read, F_SETFL, O_NONBLOCK);
-  WorkerProcess worker(pid, to_worker.TakeWrite(), from_worker.TakeRead(), errors.TakeRead(), limits);
-  // A worker that cannot set itself up says so before it takes any module:
-  // the fault is the machine's, not a module's.
-  auto ready = worker.Receive(kStartTime);
-  if (!ready || !ready->contains("ready")) {
-    return Error{"cannot start a worker: " +
-                 (ready ? std::string("it did not say it was ready") : ready.error().message)};
+  WorkerProcess worker(*pid, to_worker.TakeWrite(), from_worker.TakeRead(), errors.TakeRead(), limits);
+  // The host's ends never block: every wait on them has a deadline.
+  for (int end : {worker.to_worker_, worker.from_worker_, worker.errors_}) {
+    if (auto set = NonBlocking(end); !set) return set.error();
   }
-  worker.ready_ = true;
   return worker;
 }
 
@@ -159,10 +180,14 @@ WorkerProcess::~WorkerProcess() {
   }
 }
 
-Status WorkerProcess::Send(const Message& message) {
+Status WorkerProcess::Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience) {
   if (pid_ <= 0) return Error{"the worker has ended"};
-  if (auto sent = WriteMessage(to_worker_, message); !sent) return Ended(sent.error().message);
-  return Ok();
+  auto sent = WriteFrame(to_worker_, frame, Clock::now() + patience);
+  if (sent) return Ok();
+  if (sent.error().kind == FrameFailure::kTimedOut) {
+    stopped_for_ = "took no request within " + std::to_string(patience.count()) + " ms";
+  }
+  return Ended(sent.error());
 }
 
 Status WorkerProcess::WatchMemory() {
@@ -173,40 +198,38 @@ Status WorkerProcess::WatchMemory() {
   return Error{*stopped_for_};
 }
 
-Result<Message> WorkerProcess::Receive(std::chrono::milliseconds timeout) {
+Result<std::vector<uint8_t>> WorkerProcess::Receive(uint32_t max_bytes, std::chrono::milliseconds patience,
+                                                    Clock::time_point deadline) {
   if (pid_ <= 0) return Error{"the worker has ended"};
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto message = ReadMessage(from_worker_, std::max(left, std::chrono::milliseconds(0)),
-                               {.check = [this] { return WatchMemory(); }});
-    if (!message) {
-      if (!stopped_for_ && message.error().message == "no answer in time") {
-        stopped_for_ = "did not answer within " + std::to_string(timeout.count()) + " ms";
-      }
-      return Ended(message.error().message);
-    }
-    if (!message->is_object() || !message->contains("running")) return message;
-    const Message& running = (*message)["running"];
-    if (!running.is_string()) return Ended("a report of what it runs that is no text");
-    running_ = support::Printable(running.get<std::string>().substr(0, kMaxRoutineText));
+  auto frame = ReadFrame(from_worker_, max_bytes, deadline, {.check = [this] { return WatchMemory(); }});
+  if (frame) return std::move(*frame);
+  if (frame.error().kind == FrameFailure::kTimedOut) {
+    stopped_for_ = "did not answer within " + std::to_string(patience.count()) + " ms";
   }
+  return Ended(frame.error());
 }
 
-Error WorkerProcess::Ended(const std::string& cause) {
+void WorkerProcess::SetRunning(const std::string& routine) {
+  running_ = support::Printable(routine.substr(0, kMaxRoutineText));
+}
+
+Error WorkerProcess::BrokeProtocol(const std::string& what) { return Ended({FrameFailure::kMalformed, what}); }
+
+Error WorkerProcess::Ended(const FrameError& cause) {
+  if (pid_ <= 0) return Error{"the worker has ended"};
   // A worker that closed its pipe is on its way out: its own end says most.
+  const bool leaving = !stopped_for_ && (cause.kind == FrameFailure::kClosed || cause.kind == FrameFailure::kBroken);
   int status = 0;
-  const bool exited = !stopped_for_ && ExitedWithin(pid_, std::chrono::seconds(1), status);
+  const bool exited = leaving && ExitedWithin(pid_, std::chrono::seconds(1), status);
   if (!exited) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
   }
   pid_ = -1;
+  std::string said = LastWords(errors_);
   const std::string what = stopped_for_ ? *stopped_for_
-                           : exited     ? EndText(status, limits_)
-                                        : "broke the protocol (" + cause + ")";
-  const std::string said = LastWords(errors_);
+                           : exited     ? EndText(status, limits_, said)
+                                        : "broke the protocol (" + cause.message + ")";
   return Error{std::string(ready_ ? "the module's worker " : "the worker ") + what +
                (said.empty() ? "" : " (it said: " + said + ")") +
                (running_.empty() ? "" : " while running " + running_)};

@@ -1,8 +1,9 @@
 // A worker: a process of its own in which a host runs one module's code, so
 // that nothing the module does (a fault, a loop, an exploit of the emulator,
 // memory without end) reaches the host. The host starts the worker program,
-// talks to it over two pipes, watches its memory while it waits, and tells
-// in one line what became of a worker that does not answer.
+// exchanges frames with it over two pipes, each within a deadline, watches
+// its memory while it waits, and tells in one line what became of a worker
+// that does not answer.
 #pragma once
 
 #include <sys/types.h>
@@ -11,10 +12,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "host/common.h"
-#include "host/isolation/messages.h"
+#include "host/isolation/frames.h"
 
 namespace host {
 
@@ -30,38 +33,49 @@ class WorkerProcess {
  public:
   // Starts `program` with the limits; the processor time limit goes to it as
   // its one argument, "--cpu-seconds=N", which it applies to itself before it
-  // reads anything. The worker says {"ready": true} once it has set itself
-  // up; one that does not is an error: the machine cannot run workers.
+  // reads anything.
   static Result<WorkerProcess> Start(const std::filesystem::path& program, const WorkerLimits& limits);
   WorkerProcess(WorkerProcess&& other) noexcept;
   WorkerProcess& operator=(WorkerProcess&&) = delete;
   ~WorkerProcess();
 
-  Status Send(const Message& message);
-  // The worker's next answer. The worker reports each routine it starts to
-  // run ({"running": "GaugeUpdate (0x10001020)"}); those reports are taken
-  // here and not returned. When no answer comes in `timeout`, or the worker
-  // dies, runs out of memory or sends what is no message, the worker is
-  // stopped and the error tells what happened and what it was running.
-  Result<Message> Receive(std::chrono::milliseconds timeout);
+  // A frame to the worker, taken within `patience`; the next frame from it,
+  // of at most `max_bytes`, by the deadline of a wait of `patience` (which
+  // an error names). When the worker takes or sends nothing in time, dies,
+  // runs out of memory or sends a length beyond `max_bytes`, it is stopped,
+  // and the error tells what happened and what it was running.
+  Status Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience);
+  Result<std::vector<uint8_t>> Receive(uint32_t max_bytes, std::chrono::milliseconds patience,
+                                       Clock::time_point deadline);
 
-  pid_t pid() const { return pid_; }
-  // What the worker last said it runs; empty while it has run no routine.
+  // Stops a worker that sent what is no message of its protocol; the error
+  // says so, with `what`.
+  Error BrokeProtocol(const std::string& what);
+
+  // The worker has set itself up and takes modules: from now on an error
+  // speaks of "the module's worker".
+  void MarkReady() { ready_ = true; }
+  // What the worker says it runs now, as errors name it; its own text, shown
+  // printable and cut short.
+  void SetRunning(const std::string& routine);
+  // Empty while it has said it runs nothing.
   const std::string& running() const { return running_; }
+  pid_t pid() const { return pid_; }
 
  private:
   WorkerProcess(pid_t pid, int to_worker, int from_worker, int errors, WorkerLimits limits)
       : pid_(pid), to_worker_(to_worker), from_worker_(from_worker), errors_(errors), limits_(limits) {}
   Status WatchMemory();
   // Stops the worker if it still runs, and says what became of it.
-  Error Ended(const std::string& cause);
+  Error Ended(const FrameError& cause);
+  Error Stopped(const std::string& why);
 
   pid_t pid_ = -1;
   int to_worker_ = -1;
   int from_worker_ = -1;
   int errors_ = -1;  // the worker's error output: read once it has ended
   WorkerLimits limits_;
-  bool ready_ = false;                      // the worker has set itself up and takes modules
+  bool ready_ = false;
   std::string running_;                     // the routine the worker last said it runs
   std::optional<std::string> stopped_for_;  // why the host stopped it, when it did
 };

@@ -14,7 +14,7 @@
 
 #include "host/common.h"
 #include "host/emu/emulator.h"
-#include "host/module/module_file.h"
+#include "host/model/module_file.h"
 #include "host/panel/panel_services.h"
 #include "host/pe/pe_image.h"
 

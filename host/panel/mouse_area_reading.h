@@ -6,7 +6,7 @@
 
 #include "host/common.h"
 #include "host/emu/emulator.h"
-#include "host/panel/mouse_areas.h"
+#include "host/model/mouse_areas.h"
 
 namespace host {
 

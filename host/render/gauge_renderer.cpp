@@ -34,7 +34,7 @@ Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRec
     const uint32_t resource_id = element.header().resource_id;
     auto picture = LoadPicture(image, resource_id);
     if (!picture) return picture.error();
-    ElementPictures pictures{.picture = std::move(*picture)};
+    ElementPictures pictures{.resource_id = resource_id, .picture = std::move(*picture)};
     if (element.image()) {
       pictures.window = WindowOf(windows, resource_id, pictures.picture.get());
       if (pictures.window.frame_resource != 0) {
@@ -46,6 +46,15 @@ Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRec
     elements.push_back(std::move(pictures));
   }
   return GaugeRenderer(records, std::move(*dial), std::move(elements));
+}
+
+std::map<uint32_t, cairo_surface_t*> GaugeRenderer::Pictures() const {
+  std::map<uint32_t, cairo_surface_t*> pictures = {{records_.dial.header.resource_id, dial_.get()}};
+  for (const ElementPictures& element : elements_) {
+    pictures.emplace(element.resource_id, element.picture.get());
+    if (element.frame) pictures.emplace(element.window.frame_resource, element.frame.get());
+  }
+  return pictures;
 }
 
 int GaugeRenderer::width() const { return cairo_image_surface_get_width(dial_.get()); }

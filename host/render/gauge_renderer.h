@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <span>
 #include <vector>
 
 #include "host/common.h"
-#include "host/gauge/gauge_driver.h"
+#include "host/model/gauge_records.h"
+#include "host/model/gauge_state.h"
 #include "host/pe/pe_image.h"
 #include "host/render/card_placement.h"
 #include "support/cairo_handles.h"
@@ -38,12 +40,17 @@ class GaugeRenderer {
   int width() const;
   int height() const;
 
+  // Every picture it draws, each once, by resource id: the dial, the moving
+  // elements' and their frames'.
+  std::map<uint32_t, cairo_surface_t*> Pictures() const;
+
   // `states` holds one state per moving element, as GaugeDriver::states().
   // The picture is the dial's size times the scale, rounded up.
   Result<support::Surface> Render(std::span<const ElementState> states, const RenderOptions& options = {}) const;
 
  private:
   struct ElementPictures {
+    uint32_t resource_id = 0;
     support::Surface picture;
     MovingImageWindow window;  // a moving image's
     support::Surface frame;    // a moving image's backdrop; null when there is none

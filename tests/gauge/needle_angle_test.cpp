@@ -1,4 +1,4 @@
-#include "host/gauge/needle_angle.h"
+#include "host/model/needle_angle.h"
 
 #include <gtest/gtest.h>
 

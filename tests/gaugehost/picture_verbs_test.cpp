@@ -332,7 +332,7 @@ TEST_F(PictureVerbs, WarnsOfAReadingNoModuleReads) {
 // dial's own 302 pixels.
 TEST_F(PictureVerbs, PanelDrawsEachGaugeAtItsDefaultSize) {
   PictureOptions options{.output = out};
-  std::vector<RunGauge> gauges;
+  std::vector<DisplayedGauge> gauges;
   for (const std::string name : {"engtemp", "rpm", "compass"}) {
     auto gauge = StartGauge(Module(name), options);
     ASSERT_TRUE(gauge) << gauge.error().message;

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "host/gauge/gauge_run.h"
+#include "tests/in_process_session.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/resident_memory.h"
 
@@ -16,14 +16,13 @@ TEST(LongRun, AMillionTicksKeepMemoryFlat) {
   constexpr int kWarmUp = 10'000;
   constexpr int kTicks = 1'000'000;
   // The RPM needle swings between two readings, so every tick turns it.
-  auto run = host::GaugeRun::Start(ModulePath("rpm"), std::vector<host::Reading>{{170, 0}},
-                                   {.max_blocks = UINT64_MAX, .time = std::chrono::hours(1)});
+  auto run = OpenInProcess(ModulePath("rpm"), {{170, 0}}, {.ticks = kWarmUp},
+                           {.max_blocks = UINT64_MAX, .time = std::chrono::hours(1)});
   ASSERT_TRUE(run) << run.error().message;
-  ASSERT_TRUE(run->Tick(kWarmUp));
   const uint64_t before = Resident();
   for (int swing = 0; swing < kTicks / kWarmUp; ++swing) {
-    run->SetReading(170, swing % 2 ? 0 : 17750);
-    ASSERT_TRUE(run->Tick(kWarmUp));
+    const host::Reading reading{170, swing % 2 ? 0.0 : 17750.0};
+    ASSERT_TRUE(run->Tick({&reading, 1}, {.ticks = kWarmUp}));
   }
   const uint64_t after = Resident();
   const int64_t growth = static_cast<int64_t>(after) - static_cast<int64_t>(before);

@@ -3,7 +3,7 @@
 // memory without end, noise on the pipe) is told apart in one line, with
 // what the worker said it was running and the last thing it wrote on its
 // error output; and the host itself goes on.
-#include "host/isolation/worker_process.h"
+#include "host/session/process_link.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,9 +40,9 @@ class FakeWorkers : public ::testing::Test {
 
   std::string Ending(const fs::path& worker, WorkerLimits limits = {},
                      std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    auto started = WorkerProcess::Start(worker, limits);
+    auto started = ProcessLink::Start(worker, limits);
     if (!started) return "not started: " + started.error().message;
-    auto answer = started->Receive(wait);
+    auto answer = (*started)->Receive(wait);
     return answer ? "answered" : answer.error().message;
   }
 };
@@ -60,6 +60,9 @@ TEST_F(FakeWorkers, EachEndIsToldApart) {
       {"kill -SEGV $$", {}, "the module's worker died by signal SIGSEGV (Segmentation fault)"},
       {"kill -XCPU $$", {.max_cpu = std::chrono::seconds(3)}, "the module's worker ran out of processor time (3 s)"},
       {"sleep 30", {}, "the module's worker did not answer within 300 ms"},
+      {"echo 'forbidden system call 41' >&2; kill -SYS $$",
+       {},
+       "the module's worker was killed by its sandbox for system call 41 (socket), which it forbids"},
       {"printf 'xxxxxxxx'; sleep 30",
        {},
        "the module's worker broke the protocol (a message claims 2021161080 bytes, too many)"},
@@ -74,7 +77,8 @@ TEST_F(FakeWorkers, EachEndIsToldApart) {
 TEST_F(FakeWorkers, AWorkerThatHoldsTooMuchMemoryIsStopped) {
   const fs::path hungry =
       Worker("hungry", R"(exec python3 -c 'import time; b = bytearray(200 << 20); time.sleep(30)')");
-  const std::string ending = Ending(hungry, {.max_resident_bytes = 64 << 20});
+  // Patient enough for a loaded machine: the worker holds its memory for 30 s.
+  const std::string ending = Ending(hungry, {.max_resident_bytes = 64 << 20}, std::chrono::seconds(20));
   EXPECT_THAT(ending, HasSubstr("the module's worker ran out of memory ("));
   EXPECT_THAT(ending, HasSubstr(" resident, more than the 64 MiB a worker may hold)"));
 }
@@ -83,11 +87,11 @@ TEST_F(FakeWorkers, AWorkerThatIsNeverReadyIsNoWorker) {
   const fs::path path = folder / "broken";
   std::ofstream(path) << "#!/bin/sh\necho 'no sandbox here' >&2\nexit 3\n";
   fs::permissions(path, fs::perms::owner_all);
-  auto started = WorkerProcess::Start(path, {});
+  auto started = ProcessLink::Start(path, {});
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().message,
             "cannot start a worker: the worker ended with exit status 3 (it said: no sandbox here)");
-  auto missing = WorkerProcess::Start(folder / "absent", {});
+  auto missing = ProcessLink::Start(folder / "absent", {});
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.error().message, HasSubstr("cannot start the worker"));
 }

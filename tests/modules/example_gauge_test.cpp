@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "host/gauge/gauge_driver.h"
-#include "host/gauge/needle_angle.h"
+#include "host/model/needle_angle.h"
 #include "tests/modules/gauge_expectations.h"
 
 namespace gauge_tests {

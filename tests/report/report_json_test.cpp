@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/gauge/needle_angle.h"
+#include "host/model/needle_angle.h"
 #include "support/hex.h"
 #include "tests/gaugehost/json_reader.h"
 #include "tests/modules/gauge_expectations.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "host/gauge/gauge_run.h"
 #include "tests/hostile/hostile_module.h"
+#include "tests/in_process_session.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/resident_memory.h"
 
@@ -76,11 +76,9 @@ TEST(LivePanel, AReadingTurnsTheNeedleWhereTheHostLeavesIt) {
   ASSERT_TRUE(panel.SetReading(kRpmToken, 9000));
   const double shown = SettledAngle(panel, 0);
 
-  const host::Reading reading{kRpmToken, 9000};
-  auto run = host::GaugeRun::Start(ModulePath("rpm"), {&reading, 1});
+  auto run = OpenInProcess(ModulePath("rpm"), {{kRpmToken, 9000}}, kUntilSettled);
   ASSERT_TRUE(run) << run.error().message;
-  ASSERT_TRUE(run->Settle());
-  EXPECT_DOUBLE_EQ(shown, run->driver().states()[0].angle);
+  EXPECT_DOUBLE_EQ(shown, run->states()[0].angle);
   // The variable is offered over the scale the needle reads, with a margin.
   const json variable = Panel(panel)["variables"][0];
   EXPECT_EQ(variable["token"], kRpmToken);

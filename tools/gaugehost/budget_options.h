@@ -2,7 +2,7 @@
 // together, in emulated blocks and in seconds.
 #pragma once
 
-#include "host/emu/emulator.h"
+#include "host/model/budget.h"
 #include "support/result.h"
 #include "tools/gaugehost/command_line.h"
 

@@ -1,12 +1,12 @@
 // gaugehost check MODULE.dll...: the conformance check of gauge modules.
 #include <ostream>
 
-#include "host/check/check_module.h"
+#include "host/session/gauge_session.h"
 #include "support/in_parallel.h"
 #include "support/printable.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/verbs.h"
-#include "tools/gaugehost/worker/in_worker.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -39,7 +39,7 @@ int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
   auto check = [&](size_t i) -> support::Result<std::vector<host::Finding>> {
     auto file = host::ReadModuleFile(paths[i]);
     if (!file) return file.error();
-    return CheckInWorker(*file, *budget);
+    return host::CheckBehindLink(WorkerLinks(), *file, *budget);
   };
   auto print = [&](size_t i, const support::Result<std::vector<host::Finding>>& findings) {
     if (!findings) {

@@ -9,34 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "host/gauge/gauge_run.h"
-#include "host/render/gauge_renderer.h"
 #include "support/cairo_handles.h"
 #include "support/result.h"
+#include "tools/gaugehost/gauge_display.h"
 #include "tools/gaugehost/picture_options.h"
-#include "tools/gaugehost/worker/in_worker.h"
 
 namespace gaugehost {
 
-// A module run as the options ask, ready to be drawn.
-struct RunGauge {
-  GaugeInWorker gauge;
-  host::render::GaugeRenderer renderer;
-
-  const host::GaugeRecords& records() const { return *gauge.records(); }
-  // The gauge at `scale` times its dial's size.
-  support::Result<support::Surface> Draw(double scale) const;
-};
-
-// Every error names the module's file.
-support::Result<RunGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options);
+// The module run in its worker as the options ask, ready to be drawn. Every
+// error names the module's file.
+support::Result<DisplayedGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options);
 
 // The scale of each gauge on a panel (host::render::PanelScales).
-std::vector<double> PanelScales(std::span<const RunGauge> gauges, double scale);
+std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double scale);
 
 // Warns on `err`, for each reading the options set that no gauge reads,
 // naming the variables the gauges do read.
-void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const RunGauge> gauges,
+void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const DisplayedGauge> gauges,
                           const PictureOptions& options);
 
 // Refuses an output that is one of the input modules.

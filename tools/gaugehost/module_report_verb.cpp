@@ -4,11 +4,12 @@
 
 #include "host/inspect/module_overview.h"
 #include "support/printable.h"
+#include "tools/gaugehost/module_inspection.h"
 #include "tools/gaugehost/report/json_report_writer.h"
 #include "tools/gaugehost/report/module_report.h"
 #include "tools/gaugehost/report/text_report_writer.h"
 #include "tools/gaugehost/verbs.h"
-#include "tools/gaugehost/worker/in_worker.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -35,7 +36,7 @@ constexpr std::string_view kDescription =
 int RunInspect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   const std::string& path = invocation.positionals.front();
   auto file = host::ReadModuleFile(path);
-  auto inspection = file ? InspectInWorker(*file) : support::Result<host::Inspection>(file.error());
+  auto inspection = file ? InspectModule(*file, WorkerLinks()) : support::Result<host::Inspection>(file.error());
   if (!inspection) {
     err << "gaugehost inspect: " << support::Printable(inspection.error().message) << "\n";
     return kExitUnusable;

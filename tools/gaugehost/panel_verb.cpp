@@ -24,7 +24,7 @@ int RunPanel(const Invocation& invocation, std::ostream& out, std::ostream& err)
   // Each module runs in its own worker: they run, and are drawn, at once.
   const std::vector<std::string>& modules = invocation.positionals;
   auto started = support::InParallel(modules.size(), [&](size_t i) { return StartGauge(modules[i], *options); });
-  std::vector<RunGauge> gauges;
+  std::vector<DisplayedGauge> gauges;
   for (auto& gauge : started) {
     if (!gauge) return ReportUnusable(err, "panel", gauge.error());
     gauges.push_back(std::move(*gauge));

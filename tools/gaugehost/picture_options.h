@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/gauge/gauge_run.h"
+#include "host/model/budget.h"
+#include "host/model/gauge_state.h"
 #include "support/result.h"
 #include "tools/gaugehost/command_line.h"
 

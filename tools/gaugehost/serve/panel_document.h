@@ -3,8 +3,11 @@
 // they declare) and, each tick, the state of every moving element.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>

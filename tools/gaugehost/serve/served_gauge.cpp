@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "gauges/gauge_layouts.h"
-#include "host/pe/dib.h"
-#include "host/pe/pe_format.h"
-#include "host/render/picture.h"
 #include "host/render/png.h"
+#include "tools/gaugehost/gauge_display.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -18,33 +17,17 @@ namespace {
 // together, only each call and each request.
 const host::BudgetLimits kLasting{.max_blocks = UINT64_MAX, .time = std::chrono::hours(24 * 365)};
 
-// Every picture the page may draw: the dial, the moving elements and the
-// frames of their windows.
-std::set<uint32_t> PicturesOf(const host::GaugeRecords& records, const host::render::MovingImageWindows& windows) {
-  std::set<uint32_t> ids = {records.dial.header.resource_id};
-  for (const host::MovingElement& element : records.moving) ids.insert(element.header().resource_id);
-  for (const auto& [id, window] : windows) {
-    if (window.frame_resource != 0) ids.insert(window.frame_resource);
-  }
-  return ids;
-}
-
-support::Result<GaugeLook> LookOf(const host::PeImage& image, const host::GaugeRecords& records,
-                                  const host::InstalledMouseAreas& installed) {
-  GaugeLook look{.records = records, .windows = gauges::MovingImageWindowsOf(records.gauge_name)};
-  for (uint32_t id : PicturesOf(records, look.windows)) {
-    auto picture = host::render::LoadPicture(image, id);
-    if (!picture) return picture.error();
-    auto png = host::render::EncodePng(picture->get());
+support::Result<GaugeLook> LookOf(const DisplayedGauge& gauge) {
+  if (!gauge.mouse_areas) return gauge.mouse_areas.error();
+  GaugeLook look{.records = gauge.records(),
+                 .windows = gauges::MovingImageWindowsOf(gauge.records().gauge_name),
+                 .mouse_areas = *gauge.mouse_areas};
+  for (const auto& [id, picture] : gauge.renderer.Pictures()) {
+    auto png = host::render::EncodePng(picture);
     if (!png) return png.error();
     look.pictures[id] = std::move(*png);
-    look.picture_sizes[id] = {cairo_image_surface_get_width(picture->get()),
-                              cairo_image_surface_get_height(picture->get())};
+    look.picture_sizes[id] = {cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
   }
-  const auto [dial_width, dial_height] = look.picture_sizes.at(records.dial.header.resource_id);
-  auto areas = host::OutlineMouseAreas(installed.entries, dial_width, dial_height);
-  if (installed.address != 0 && !areas) return support::Error{"the mouse area list: " + areas.error().message};
-  if (areas) look.mouse_areas = std::move(*areas);
   return look;
 }
 
@@ -73,7 +56,7 @@ bool ServedGauge::Changed() {
 
 void ServedGauge::Fail(const std::string& fault) {
   fault_ = fault;
-  worker_.reset();
+  session_.reset();
 }
 
 void ServedGauge::Load(std::span<const host::Reading> readings) {
@@ -82,23 +65,19 @@ void ServedGauge::Load(std::span<const host::Reading> readings) {
   ++version_;
   fault_.reset();
   look_.reset();
-  worker_.reset();
+  session_.reset();
   states_.clear();
   auto file = host::ReadModuleFile(path_);
   if (!file) return Fail(file.error().message);
-  auto image = host::PeImage::Parse(file->bytes);
-  if (!image) return Fail(file->name + ": " + image.error().message);
-  auto gauge = GaugeInWorker::Open(*file, kLasting, LiveCallBounds{});
+  auto gauge = OpenForDisplay(
+      *file, {.budget = kLasting, .call_bounds = host::CallBounds{}, .readings = {readings.begin(), readings.end()}},
+      WorkerLinks());
   if (!gauge) return Fail(gauge.error().message);
-  if (!gauge->records()) return Fail(file->name + ": " + gauge->records().error().message);
-  if (!gauge->mouse_areas()) return Fail(file->name + ": " + gauge->mouse_areas().error().message);
-  auto look = LookOf(*image, *gauge->records(), *gauge->mouse_areas());
+  auto look = LookOf(*gauge);
   if (!look) return Fail(file->name + ": " + look.error().message);
-  if (auto set = gauge->SetReadings(readings); !set) return Fail(set.error().message);
-  if (auto initialized = gauge->Initialize(); !initialized) return Fail(initialized.error().message);
   look_ = std::make_shared<const GaugeLook>(std::move(*look));
-  states_ = gauge->states();
-  worker_.emplace(std::move(*gauge));
+  states_ = gauge->session.states();
+  session_.emplace(std::move(gauge->session));
 }
 
 std::set<uint32_t> ServedGauge::FailureKeys(size_t element) const {
@@ -114,14 +93,14 @@ std::set<uint32_t> ServedGauge::FailureKeys(size_t element) const {
 }
 
 void ServedGauge::StartTick(std::span<const host::Reading> readings) {
-  if (!worker_) return;
-  if (auto sent = worker_->SendTick(readings); !sent) Fail(sent.error().message);
+  if (!session_) return;
+  if (auto sent = session_->SendTick(readings); !sent) Fail(sent.error().message);
 }
 
 void ServedGauge::FinishTick(const std::set<uint32_t>& active_failures) {
-  if (!worker_) return;
-  if (auto ticked = worker_->ReceiveTick(); !ticked) return Fail(ticked.error().message);
-  const std::vector<host::ElementState>& ticked = worker_->states();
+  if (!session_) return;
+  if (auto ticked = session_->ReceiveTick(); !ticked) return Fail(ticked.error().message);
+  const std::vector<host::ElementState>& ticked = session_->states();
   for (size_t i = 0; i < states_.size(); ++i) {
     const std::set<uint32_t> keys = FailureKeys(i);
     const bool held =

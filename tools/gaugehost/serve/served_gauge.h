@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/gauge/gauge_driver.h"
-#include "host/panel/mouse_areas.h"
-#include "host/pe/pe_image.h"
+#include "host/model/mouse_areas.h"
 #include "host/render/card_placement.h"
-#include "tools/gaugehost/worker/in_worker.h"
+#include "host/session/gauge_session.h"
 
 namespace gaugehost {
 
@@ -80,7 +78,7 @@ class ServedGauge {
   int version_ = 0;
   std::optional<std::string> fault_;
   std::shared_ptr<const GaugeLook> look_;
-  std::optional<GaugeInWorker> worker_;
+  std::optional<host::GaugeSession> session_;
   std::vector<host::ElementState> states_;
 };
 

@@ -5,11 +5,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
-#include "host/isolation/messages.h"
 #include "host/isolation/sandbox.h"
-#include "tools/gaugehost/worker/jobs.h"
+#include "host/worker/pipe_service.h"
 
 int main(int argc, char** argv) {
   std::optional<std::chrono::seconds> cpu;
@@ -25,6 +25,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", sandboxed.error().message.c_str());
     return 3;
   }
-  if (!host::WriteMessage(STDOUT_FILENO, {{"ready", true}})) return 1;
-  return gaugehost::ServeHost(STDIN_FILENO, STDOUT_FILENO);
+  return host::ServeOverPipes(STDIN_FILENO, STDOUT_FILENO);
 }

@@ -1,4 +1,4 @@
-#include "host/check/finding.h"
+#include "host/model/finding.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/panel/mouse_areas.h"
+#include "host/model/mouse_areas.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host/gauge/gauge_records.h"
+#include "host/model/gauge_records.h"
 
 #include <algorithm>
 

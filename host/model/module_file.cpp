@@ -1,4 +1,4 @@
-#include "host/module/module_file.h"
+#include "host/model/module_file.h"
 
 #include "support/file_read.h"
 

@@ -1,0 +1,70 @@
+// A gauge module opened and run the one way every part of the host runs
+// one: its code behind a worker link (in a worker process of its own, or in
+// this process for tests, benchmarks and the fuzzer), asked in typed
+// requests. Opening is one round trip: the module, the readings, the start
+// and the run travel in one request, and its records, mouse areas and
+// states come back in one answer.
+//
+//   auto session = GaugeSession::Open(WorkerProgramLinks(program),
+//                                     {.module = file, .readings = readings, .initialize = true,
+//                                      .run = {{.until = protocol::Run::Until::kSettled, .ticks = 1000}}});
+//   draw(session->records(), session->states());
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/common.h"
+#include "host/model/finding.h"
+#include "host/session/worker_link.h"
+
+namespace host {
+
+class GaugeSession {
+ public:
+  // Opens the module's gauge as `request` asks. An error, which begins with
+  // the module's name: no worker started, the file cannot be loaded as a
+  // module, or the readings, the start or the run that `request` asked for
+  // failed. Records that cannot be walked, and a GaugeInstall that fails,
+  // are no error here: records() and mouse_areas() say why.
+  static Result<GaugeSession> Open(const LinkStarter& start, protocol::OpenRequest request);
+
+  const std::string& name() const { return name_; }
+  const Result<GaugeRecords>& records() const { return records_; }
+  // What GaugeInstall handed the host; an error also when the records are one.
+  const Result<InstalledMouseAreas>& mouse_areas() const { return mouse_areas_; }
+  // One per moving element, as the last request left them.
+  const std::vector<ElementState>& states() const { return states_; }
+
+  // New readings, then the run (one tick unless told). Errors begin with
+  // the module's name; after one, the session has ended.
+  Status Tick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1});
+  // The same in two halves, so that the gauges of a panel tick in their
+  // workers at once.
+  Status SendTick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1});
+  Status ReceiveTick();
+
+ private:
+  GaugeSession(std::string name, std::unique_ptr<WorkerLink> link, std::chrono::milliseconds patience)
+      : name_(std::move(name)), link_(std::move(link)), patience_(patience) {}
+  Error Named(const Error& error) const { return Error{name_ + ": " + error.message}; }
+
+  std::string name_;
+  std::unique_ptr<WorkerLink> link_;
+  std::chrono::milliseconds patience_;  // how long one request may take
+  Result<GaugeRecords> records_ = Error{"not opened"};
+  Result<InstalledMouseAreas> mouse_areas_ = Error{"not opened"};
+  std::vector<ElementState> states_;
+};
+
+// Every finding of the conformance check of `module` behind a link; when
+// the worker ends before the check does, the findings it sent and one of
+// family "worker" that says what happened. An error: the file cannot be
+// checked at all, or the worker ended before it ran any of the module's code.
+Result<std::vector<Finding>> CheckBehindLink(const LinkStarter& start, const ModuleFile& module,
+                                             const BudgetLimits& limits);
+
+}  // namespace host

@@ -1,0 +1,51 @@
+#include "host/session/process_link.h"
+
+#include "host/protocol/codec.h"
+
+namespace host {
+
+namespace {
+
+// How long a worker may take to start and set up its sandbox.
+constexpr std::chrono::seconds kStartTime{10};
+
+}  // namespace
+
+Result<std::unique_ptr<WorkerLink>> ProcessLink::Start(const std::filesystem::path& program,
+                                                       const WorkerLimits& limits) {
+  auto worker = WorkerProcess::Start(program, limits);
+  if (!worker) return worker.error();
+  std::unique_ptr<ProcessLink> link(new ProcessLink(std::move(*worker)));
+  // A worker that cannot set itself up says so before it takes any module:
+  // the fault is the machine's, not a module's.
+  auto ready = link->Receive(kStartTime);
+  if (!ready) return Error{"cannot start a worker: " + ready.error().message};
+  if (!std::holds_alternative<protocol::Ready>(*ready)) {
+    return Error{"cannot start a worker: " + link->Broken("it did not say it was ready").message};
+  }
+  link->worker_.MarkReady();
+  return std::unique_ptr<WorkerLink>(std::move(link));
+}
+
+Status ProcessLink::Send(const protocol::Request& request, std::chrono::milliseconds patience) {
+  return worker_.Send(protocol::Encode(request), patience);
+}
+
+Result<protocol::Answer> ProcessLink::Receive(std::chrono::milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    auto frame = worker_.Receive(protocol::kMaxAnswerBytes, patience, deadline);
+    if (!frame) return frame.error();
+    auto answer = protocol::DecodeAnswer(*frame);
+    if (!answer) return Broken(answer.error().message);
+    const auto* running = std::get_if<protocol::Running>(&*answer);
+    if (!running) return answer;
+    worker_.SetRunning(running->routine);
+  }
+}
+
+LinkStarter WorkerProgramLinks(std::filesystem::path program) {
+  return [program = std::move(program)](const WorkerLimits& limits) { return ProcessLink::Start(program, limits); };
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// The link to a worker process: requests and answers in frames over its
+// pipes, encoded by the protocol's codec.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "host/session/worker_link.h"
+
+namespace host {
+
+class ProcessLink : public WorkerLink {
+ public:
+  // Starts the worker program and waits until it says it is ready; one that
+  // does not is an error: the machine cannot run workers.
+  static Result<std::unique_ptr<WorkerLink>> Start(const std::filesystem::path& program, const WorkerLimits& limits);
+
+  Status Send(const protocol::Request& request, std::chrono::milliseconds patience) override;
+  Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
+  Error Broken(const std::string& what) override { return worker_.BrokeProtocol(what); }
+  bool RanModuleCode() const override { return !worker_.running().empty(); }
+
+ private:
+  explicit ProcessLink(WorkerProcess worker) : worker_(std::move(worker)) {}
+
+  WorkerProcess worker_;
+};
+
+// Starts links to workers of `program`.
+LinkStarter WorkerProgramLinks(std::filesystem::path program);
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// Where a host's requests about a module go, and its answers come from: a
+// worker process, as every verb and the live panel run a module, or this
+// process, for the tests, the benchmarks and the fuzzer that take the same
+// path without the pipe.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/common.h"
+#include "host/isolation/worker_process.h"
+#include "host/protocol/worker_protocol.h"
+
+namespace host {
+
+class WorkerLink {
+ public:
+  virtual ~WorkerLink() = default;
+
+  // Each within `patience`. An error ends the link: the worker died,
+  // stalled or broke the protocol, and the text says how, and what it ran.
+  virtual Status Send(const protocol::Request& request, std::chrono::milliseconds patience) = 0;
+  // The next answer; the worker's reports of what it runs (Running) are
+  // taken here, not returned.
+  virtual Result<protocol::Answer> Receive(std::chrono::milliseconds patience) = 0;
+
+  // Ends the link for an answer the host did not ask for, or not in its
+  // form: "the module's worker broke the protocol (...)".
+  virtual Error Broken(const std::string& what) = 0;
+
+  // Whether the worker has run any of the module's code yet: one that ends
+  // before could not take the module at all.
+  virtual bool RanModuleCode() const = 0;
+};
+
+// Starts a link whose worker keeps within `limits`.
+using LinkStarter = std::function<Result<std::unique_ptr<WorkerLink>>(const WorkerLimits& limits)>;
+
+}  // namespace host

@@ -1,0 +1,39 @@
+#include "host/worker/in_process_link.h"
+
+#include "host/protocol/codec.h"
+
+namespace host {
+
+Status InProcessLink::Send(const protocol::Request& request, std::chrono::milliseconds) {
+  auto decoded = protocol::DecodeRequest(protocol::Encode(request));
+  if (!decoded) return Error{"a request the worker cannot take: " + decoded.error().message};
+  server_.Serve(*decoded, [this](const protocol::Answer& answer) {
+    if (std::holds_alternative<protocol::Running>(answer)) {
+      ran_module_code_ = true;
+      return;
+    }
+    answers_.push_back(protocol::Encode(answer));
+  });
+  return Ok();
+}
+
+Result<protocol::Answer> InProcessLink::Receive(std::chrono::milliseconds) {
+  if (answers_.empty()) return Error{"no answer is waiting"};
+  auto answer = protocol::DecodeAnswer(answers_.front());
+  answers_.pop_front();
+  if (!answer) return Broken(answer.error().message);
+  return answer;
+}
+
+Error InProcessLink::Broken(const std::string& what) {
+  answers_.clear();
+  return Error{"the module's worker broke the protocol (" + what + ")"};
+}
+
+LinkStarter InProcessLinks() {
+  return [](const WorkerLimits&) -> Result<std::unique_ptr<WorkerLink>> {
+    return std::unique_ptr<WorkerLink>(std::make_unique<InProcessLink>());
+  };
+}
+
+}  // namespace host

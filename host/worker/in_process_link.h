@@ -1,0 +1,34 @@
+// A worker link served in this process: every request and answer through
+// the protocol's codec and a worker server, as a worker process would serve
+// them, without the process. For the tests, the benchmarks and the fuzzer,
+// which so take the path the tools take; never for a module a user runs,
+// whose code belongs in a worker of its own.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "host/session/worker_link.h"
+#include "host/worker/worker_server.h"
+
+namespace host {
+
+class InProcessLink : public WorkerLink {
+ public:
+  // Each request is served whole when it is sent; its answers wait for
+  // Receive. The limits of a worker process do not apply here.
+  Status Send(const protocol::Request& request, std::chrono::milliseconds patience) override;
+  Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
+  Error Broken(const std::string& what) override;
+  bool RanModuleCode() const override { return ran_module_code_; }
+
+ private:
+  WorkerServer server_;
+  std::deque<std::vector<uint8_t>> answers_;  // encoded, as they would cross a pipe
+  bool ran_module_code_ = false;
+};
+
+// Starts in-process links.
+LinkStarter InProcessLinks();
+
+}  // namespace host

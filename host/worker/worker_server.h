@@ -1,0 +1,38 @@
+// What a worker does for its host: each request about one module, whose code
+// runs here and nowhere else, answered in the protocol's typed answers. The
+// worker program serves its pipes with it (pipe_service.h); the in-process
+// link serves this process with it (in_process_link.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "host/protocol/worker_protocol.h"
+
+namespace host {
+
+// Takes each answer. A worker whose answer cannot go has lost its host, and
+// has nothing left to do: its sink ends it.
+using AnswerSink = std::function<void(const protocol::Answer& answer)>;
+
+class WorkerServer {
+ public:
+  WorkerServer();
+  ~WorkerServer();
+  WorkerServer(WorkerServer&&) noexcept;
+  WorkerServer& operator=(WorkerServer&&) noexcept;
+
+  // Answers `request` through `sink`, which also hears, before each routine
+  // of the module runs, which routine it is (Running).
+  void Serve(const protocol::Request& request, const AnswerSink& sink);
+
+ private:
+  struct OpenGauge;
+  void Check(const protocol::CheckRequest& request, const AnswerSink& sink);
+  void Open(const protocol::OpenRequest& request, const AnswerSink& sink);
+  void Tick(const protocol::TickRequest& request, const AnswerSink& sink);
+
+  std::unique_ptr<OpenGauge> gauge_;  // the gauge opened last, once there is one
+};
+
+}  // namespace host
