@@ -126,17 +126,19 @@ PanelServer::PanelServer(LivePanel& panel) : panel_(panel), server_(std::make_un
 PanelServer::~PanelServer() = default;
 
 support::Result<int> PanelServer::Bind(const std::string& address, int port) {
-  errno = 0;
-  port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
-  if (port_ <= 0) {
-    // The library keeps the reason from its last call into the system.
+  // The library keeps the reason from its last call into the system.
+  const auto failed = [&] {
     const std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
     return support::Error{"cannot listen on " + address + (port == 0 ? "" : " port " + std::to_string(port)) + why};
-  }
+  };
+  errno = 0;
+  port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
+  if (port_ <= 0) return failed();
   // The library listens with a short queue of connections not yet accepted:
   // a burst of them would be refused, and their clients wait seconds to try
   // again. A socket may be told to listen again, with the system's queue.
-  listen(listening_socket_, SOMAXCONN);
+  errno = 0;
+  if (listen(listening_socket_, SOMAXCONN) != 0) return failed();
   return port_;
 }
 
