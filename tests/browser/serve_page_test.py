@@ -266,6 +266,10 @@ class ModuleChangesTest(BrowserTestCase):
         self.assertTrue(fault.is_displayed())
         self.assertEqual(fault.text, gauge_of(self.server.panel(), "broken")["fault"])
         self.assertTrue(fault.text)
+        # It stands where a gauge would: in the place of the panel's largest.
+        sizes = [self.driver.find_element(By.ID, f"gauge-{gauge_id}").size for gauge_id in (0, 2)]
+        self.assertEqual(fault.size, {"width": max(size["width"] for size in sizes),
+                                      "height": max(size["height"] for size in sizes)})
         before = canvas_picture(self.driver, 0)
         self.set_reading(self.server, 181, "600", 600)
         wait_for_ticks(self.driver, SETTLING_TICKS)

@@ -1,6 +1,7 @@
 // What the page is told: the panel (gauges, their pictures and geometry,
 // the variables the modules read with the range of each, the failure keys
-// they declare) and, each tick, the state of every moving element.
+// they declare) and, each tick, what the page draws of every moving element:
+// where the host puts it, worked out here, so that the page only draws.
 #pragma once
 
 #include <cstdint>

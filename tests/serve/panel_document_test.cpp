@@ -1,0 +1,54 @@
+// What the live panel tells its page: each tick, a moving image placed as
+// the host places it.
+#include "tools/gaugehost/serve/panel_document.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "tests/modules/gauge_expectations.h"
+#include "tools/gaugehost/serve/live_panel.h"
+
+namespace gauge_tests {
+namespace {
+
+using nlohmann::json;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr uint32_t kHeadingToken = 83;
+
+// The compass card (609 pixels wide, behind a window 69 wide, its x 360 less
+// the heading over 0 to 360, and 0 for a heading that leaves that range) as
+// each tick's state gives it to the page.
+TEST(PanelDocument, TheStatePlacesTheCompassCardBehindItsWindow) {
+  gaugehost::LivePanel panel({ModulePath("compass"), ModulePath("rpm")});
+  panel.Load();
+  const json card = json::parse(panel.Snapshot()->panel)["gauges"][0]["elements"][0];
+  ASSERT_EQ(card["kind"], "moving image");
+  ASSERT_EQ(card["width"], 609);
+  EXPECT_TRUE(card["frame"].is_string()) << card;
+  struct Case {
+    double heading;
+    double shift;
+  };
+  for (const auto& [heading, shift] : std::vector<Case>{
+           {0, 540},
+           {90, 405},
+           {270, 135},
+           {360, 0},
+           {400, 0},
+           {kNaN, 0},
+       }) {
+    SCOPED_TRACE(heading);
+    ASSERT_TRUE(panel.SetReading(kHeadingToken, heading));
+    panel.Step();
+    const json state = json::parse(panel.Snapshot()->state);
+    EXPECT_EQ(state["gauges"][0]["elements"][0], json({{"window", {69, 34}}, {"shift", {shift, 0}}}));
+    const json needle = state["gauges"][1]["elements"][0];
+    EXPECT_TRUE(needle.contains("angle") && !needle.contains("shift")) << needle;
+  }
+}
+
+}  // namespace
+}  // namespace gauge_tests
