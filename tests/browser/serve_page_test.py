@@ -67,7 +67,10 @@ def figure_of(driver, gauge_id):
 
 
 def badges_of(driver, gauge_id):
-    return [badge.text for badge in figure_of(driver, gauge_id).find_elements(By.CSS_SELECTOR, ".badges li")]
+    # Read in one step: the page replaces the badges as failures change.
+    return driver.execute_script(
+        f"return [...document.querySelectorAll('figure[data-gauge-id=\"{gauge_id}\"] .badges li')]"
+        ".map((badge) => badge.textContent)")
 
 
 def canvas_opacity(driver, gauge_id):
