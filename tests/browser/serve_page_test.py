@@ -150,6 +150,39 @@ class PanelInBrowserTest(BrowserTestCase):
         wait_for_ticks(self.driver, 5)
         self.assertEqual(held_reading(served, 181), 250)
 
+    def test_a_request_that_fails_says_why_beside_what_made_it(self):
+        # The page's own requests, spoiled on their way out: the server's
+        # refusals come back as it answers anyone.
+        self.driver.execute_script("""
+            window.fetchOriginal = window.fetch;
+            window.fetch = (url, options = {}) => {
+              url = String(url);
+              if (url.startsWith('/tooltip')) url = url.replace(/gauge=\\d+/, 'gauge=99');
+              if (url === '/failures') options = {...options, headers: {'Content-Type': 'text/plain'}};
+              return window.fetchOriginal(url, options);
+            };""")
+        toggle = self.driver.find_element(By.ID, "failure-2")
+        problem = self.driver.find_element(By.ID, "failure-problem-2")
+        toggle.click()
+        wait_until(problem.is_displayed, 5, "the failure's refusal")
+        self.assertEqual(problem.text, "POST /failures answered 403: failures come from the panel's own page")
+        self.assertFalse(toggle.is_selected())
+
+        tooltip = self.driver.find_element(By.ID, "tooltip")
+        canvas = self.driver.find_element(By.ID, f"gauge-{gauge_of(served.panel(), 'engtemp')['id']}")
+        ActionChains(self.driver).move_to_element(canvas).perform()
+        wait_until(lambda: tooltip.is_displayed() and "no such gauge" in tooltip.text, 5, "the tooltip's refusal")
+        self.assertEqual(tooltip.text, "GET /tooltip answered 404: no such gauge")
+        self.assertIn("problem", tooltip.get_attribute("class"))
+
+        self.driver.execute_script("window.fetch = window.fetchOriginal")
+        toggle.click()
+        wait_until(lambda: not problem.is_displayed(), 5, "the refusal gone once the failure is taken")
+        self.assertTrue(toggle.is_selected())
+        toggle.click()
+        wait_until(lambda: not next(f for f in served.panel()["failures"] if f["key"] == 2)["active"], 5,
+                   "failure 2 cleared again")
+
     def test_a_sweep_swings_between_low_and_high_until_stopped(self):
         variable = next(v for v in served.panel()["variables"] if v["token"] == 183)
         sweep = self.driver.find_element(By.ID, "sweep-183")
@@ -263,6 +296,19 @@ class ModuleChangesTest(BrowserTestCase):
         wait_for_ticks(self.driver, SETTLING_TICKS)
         self.assertTrue(within_tolerance(canvas_picture(self.driver, 0),
                                          rendered_picture(GAUGEHOST, os.path.join(DIST, "oilpress.dll"), {})))
+
+    def test_a_panel_that_cannot_be_fetched_says_why(self):
+        notice = self.driver.find_element(By.ID, "problem")
+        self.driver.execute_script("""
+            window.fetchOriginal = window.fetch;
+            window.fetch = (url, options) =>
+              window.fetchOriginal(String(url) === '/panel' ? '/page/panel.json' : url, options);""")
+        shutil.copyfile(os.path.join(DIST, "oilpress.dll"), self.module)
+        wait_until(notice.is_displayed, 10, "the notice that the panel could not be loaded")
+        self.assertEqual(notice.text, "The panel could not be loaded: GET /panel answered 404: no such page file")
+        self.driver.execute_script("window.fetch = window.fetchOriginal")
+        wait_until(lambda: self.caption(0) == "Oil Pressure Gauge", 10, "the rebuilt module once /panel answers")
+        self.assertFalse(notice.is_displayed())
 
     def test_a_module_that_cannot_be_loaded_shows_its_fault_and_the_others_run(self):
         fault = figure_of(self.driver, 1).find_element(By.CLASS_NAME, "fault")

@@ -2,6 +2,7 @@
 // failure key they declare, both lists as /panel gives them.
 
 import { newElement } from "./dom.js";
+import { ProblemLine } from "./problem_line.js";
 import { decodeNumber, formatReading, parseReading } from "./readings.js";
 import { LatestSender, postFailure, postReading } from "./server.js";
 
@@ -38,12 +39,16 @@ class VariableControl {
   #number;
   #sweep;
   #readers;
+  #problem;
   #sweepTimer = null;
   #sender;
 
   constructor(variable, gaugeNames, initialValue) {
     const token = variable.token;
-    this.#sender = new LatestSender((value) => postReading(token, value));
+    this.#sender = new LatestSender(
+      (value) => postReading(token, value),
+      (value, answer, error) => (error ? this.#problem.show(error) : this.#problem.clear()),
+    );
     this.element = newElement("fieldset", { className: "variable" });
     const legend = newElement("legend", {}, this.element);
     newElement("span", { className: "token", textContent: `variable ${token}` }, legend);
@@ -60,6 +65,8 @@ class VariableControl {
     const sweepLabel = newElement("label", { className: "sweep" }, this.element);
     this.#sweep = newElement("input", { type: "checkbox", id: `sweep-${token}` }, sweepLabel);
     sweepLabel.append("sweep");
+    this.#problem = new ProblemLine(this.element);
+    this.#problem.element.id = `problem-${token}`;
     this.#value = initialValue;
     this.update(variable, gaugeNames);
     this.#listen();
@@ -167,13 +174,17 @@ class FailureControl {
   #key;
   #box;
   #readers;
+  #problem;
 
   constructor(failure, gaugeNames) {
     this.#key = failure.key;
-    this.element = newElement("label", { className: "failure" });
-    this.#box = newElement("input", { type: "checkbox", id: `failure-${failure.key}` }, this.element);
-    newElement("span", { className: "token", textContent: `failure ${failure.key}` }, this.element);
-    this.#readers = newElement("span", { className: "readers" }, this.element);
+    this.element = newElement("div", { className: "failure-control" });
+    const label = newElement("label", { className: "failure" }, this.element);
+    this.#box = newElement("input", { type: "checkbox", id: `failure-${failure.key}` }, label);
+    newElement("span", { className: "token", textContent: `failure ${failure.key}` }, label);
+    this.#readers = newElement("span", { className: "readers" }, label);
+    this.#problem = new ProblemLine(this.element);
+    this.#problem.element.id = `failure-problem-${failure.key}`;
     this.#box.addEventListener("change", () => this.#send());
     this.update(failure, gaugeNames);
   }
@@ -191,8 +202,9 @@ class FailureControl {
     const active = this.#box.checked;
     try {
       await postFailure(this.#key, active);
+      this.#problem.clear();
     } catch (error) {
-      console.warn(error);
+      this.#problem.show(error);
       this.#box.checked = !active;
     }
   }

@@ -5,6 +5,7 @@
 
 import { newElement } from "./dom.js";
 import { decodeNumber } from "./readings.js";
+import { request } from "./server.js";
 
 const RADIANS_PER_DEGREE = Math.PI / 180;
 // Per element: the needle's angle; the moving image's shift behind its window.
@@ -24,10 +25,9 @@ const pictureCache = new Map();
 function loadPicture(url) {
   let picture = pictureCache.get(url);
   if (!picture) {
-    picture = fetch(url).then((response) => {
-      if (!response.ok) throw new Error(`${url} answered ${response.status}`);
-      return response.blob().then((blob) => createImageBitmap(blob));
-    });
+    picture = request(`GET ${url}`, url)
+      .then((response) => response.blob())
+      .then((blob) => createImageBitmap(blob));
     pictureCache.set(url, picture);
     picture.catch(() => pictureCache.delete(url));
   }
