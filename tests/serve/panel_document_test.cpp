@@ -1,9 +1,10 @@
-// What the live panel tells its page: each tick, a moving image placed as
-// the host places it.
+// What the live panel tells its page: readings read as the command line
+// reads numbers, and each tick a moving image placed as the host places it.
 #include "tools/gaugehost/serve/panel_document.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,53 @@ namespace {
 using nlohmann::json;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr uint32_t kHeadingToken = 83;
+
+TEST(PanelDocument, ReadsAReadingAsTheCommandLineReadsANumber) {
+  struct Case {
+    json value;
+    double reading;
+  };
+  for (const auto& [value, reading] : std::vector<Case>{
+           {300, 300},
+           {-2.5e3, -2500},
+           {"300", 300},
+           {"0x10", 16},
+           {"-0x1p-2", -0.25},
+           {"1e3", 1000},
+           {"1e999", kInfinity},
+           {"NaN", kNaN},
+           {"nan", kNaN},
+           {"Infinity", kInfinity},
+           {"inf", kInfinity},
+           {"-Infinity", -kInfinity},
+       }) {
+    const support::Result<double> read = gaugehost::ReadingFromJson(value);
+    ASSERT_TRUE(read) << value << ": " << read.error().message;
+    if (std::isnan(reading)) {
+      EXPECT_TRUE(std::isnan(*read)) << value;
+    } else {
+      EXPECT_EQ(*read, reading) << value;
+    }
+  }
+}
+
+TEST(PanelDocument, RefusesAReadingThatIsNoNumberAndQuotesItBack) {
+  for (const json& value :
+       {json("lots"), json("12abc"), json("7 "), json(""), json("0x"), json(nullptr), json(true), json::array({1})}) {
+    const support::Result<double> read = gaugehost::ReadingFromJson(value);
+    ASSERT_FALSE(read) << value;
+    if (value.is_string())
+      EXPECT_NE(read.error().message.find(value.dump()), std::string::npos) << read.error().message;
+  }
+  // A long text is named by its start, not echoed whole.
+  const std::string flood = "1" + std::string(3000, 'x');
+  const support::Result<double> read = gaugehost::ReadingFromJson(flood);
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().message.find("\"1xxx"), std::string::npos) << read.error().message;
+  EXPECT_LT(read.error().message.size(), 200u);
+}
 
 // The compass card (609 pixels wide, behind a window 69 wide, its x 360 less
 // the heading over 0 to 360, and 0 for a heading that leaves that range) as

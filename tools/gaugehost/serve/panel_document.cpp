@@ -6,6 +6,7 @@
 
 #include "host/render/card_placement.h"
 #include "host/render/panel_picture.h"
+#include "tools/gaugehost/option_values.h"
 #include "tools/gaugehost/report/report_writer.h"
 
 namespace gaugehost {
@@ -14,6 +15,9 @@ namespace {
 
 // A slider goes this far beyond the scale's ends, as a share of the scale.
 constexpr double kMargin = 0.1;
+// A reading refused is quoted back this far, to name it without echoing a
+// whole request.
+constexpr size_t kQuotedLength = 40;
 
 Json Point(::Point point) { return Json::array({point.x, point.y}); }
 
@@ -163,6 +167,14 @@ Json ElementStateJson(const GaugeLook& look, const host::MovingElement& element,
           {"shift", Json::array({placement.shift_x, placement.shift_y})}};
 }
 
+// At most kQuotedLength bytes of `text`, cut on a whole character.
+std::string Shortened(const std::string& text) {
+  if (text.size() <= kQuotedLength) return text;
+  size_t end = kQuotedLength;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
+}
+
 std::vector<double> ScalesOf(const std::vector<ServedGauge>& gauges) {
   std::vector<host::render::GaugeSize> sizes;
   for (const ServedGauge& gauge : gauges) {
@@ -212,14 +224,13 @@ std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
   return Json{{"tick", tick}, {"gauges", std::move(list)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<double> ReadingFromJson(const nlohmann::json& value) {
+support::Result<double> ReadingFromJson(const nlohmann::json& value) {
   if (value.is_number()) return value.get<double>();
-  if (!value.is_string()) return std::nullopt;
+  if (!value.is_string()) return support::Error{"expected the reading as a number or as text"};
   const std::string& text = value.get_ref<const std::string&>();
-  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-  if (text == "Infinity") return std::numeric_limits<double>::infinity();
-  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-  return std::nullopt;
+  if (const std::optional<double> number = ParseNumber(text)) return *number;
+  return support::Error{"the reading " + Quoted(Shortened(text)) +
+                        " is not a number (such as 12.5, -3e2, 0x10, NaN, Infinity or -Infinity)"};
 }
 
 }  // namespace gaugehost

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/gaugehost/report/report_writer.h"
 #include "tools/gaugehost/serve/embedded_files.h"
 #include "tools/gaugehost/serve/panel_document.h"
 
@@ -209,12 +210,14 @@ void PanelServer::Route() {
     if (!FromThePage(request, port_)) return Refuse(response, 403, "readings come from the panel's own page");
     const auto body = JsonBody(request);
     const auto token = body ? Token(*body, "token") : std::nullopt;
-    const auto value = body && body->contains("value") ? ReadingFromJson((*body)["value"]) : std::nullopt;
-    if (!token || !value) {
-      return Refuse(response, 400, R"(expected {"token": N, "value": a number, "NaN", "Infinity" or "-Infinity"})");
+    if (!token || !body->contains("value")) {
+      return Refuse(response, 400, R"(expected {"token": N, "value": a number, or a number as text})");
     }
+    const support::Result<double> value = ReadingFromJson((*body)["value"]);
+    if (!value) return Refuse(response, 400, value.error().message);
     if (!panel_.SetReading(*token, *value)) return Refuse(response, 400, "too many variables");
-    response.status = 204;
+    // The reading as taken, for the page to show what the text it sent read as.
+    response.set_content(Json{{"value", JsonNumber(*value)}}.dump(), "application/json");
   });
   server_->Post("/failures", [this](const httplib::Request& request, httplib::Response& response) {
     if (!FromThePage(request, port_)) return Refuse(response, 403, "failures come from the panel's own page");

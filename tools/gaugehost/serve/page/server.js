@@ -2,7 +2,7 @@
 // throws an Error that says which request and why: the server's own reason
 // when it gave one, for the page to show beside what asked.
 
-import { encodeReading } from "./readings.js";
+import { decodeNumber, encodeReading } from "./readings.js";
 
 // A reason longer than this is the start of something that is no reason.
 const REASON_LENGTH = 300;
@@ -36,8 +36,11 @@ function postJson(path, body) {
   });
 }
 
-export async function postReading(token, value) {
-  await postJson("/readings", { token, value: encodeReading(value) });
+// Sends a reading: a number, or `{ text }` as a person typed it, which the
+// server reads as the command line reads a number; the reading it took.
+export async function postReading(token, reading) {
+  const value = typeof reading === "number" ? encodeReading(reading) : reading.text;
+  return decodeNumber((await (await postJson("/readings", { token, value })).json()).value);
 }
 
 export async function postFailure(key, active) {
