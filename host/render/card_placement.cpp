@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace host::render {
 
 namespace {
@@ -16,6 +15,13 @@ double Fraction(double value, double low, double high) {
 }
 
 }  // namespace
+
+MovingImageWindow WindowOf(const MovingImageWindows& windows, uint32_t resource_id, int picture_width,
+                           int picture_height) {
+  auto found = windows.find(resource_id);
+  if (found != windows.end()) return found->second;
+  return {picture_width, picture_height};
+}
 
 CardPlacement PlaceCard(const MovingImageElement& card, double x, double y, int picture_width, int picture_height,
                         const MovingImageWindow& window) {

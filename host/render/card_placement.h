@@ -31,6 +31,11 @@ struct CardPlacement {
   double shift_y;  // picture row at the window's top edge
 };
 
+// The window `windows` gives the picture `resource_id`, or one the picture's
+// own size.
+MovingImageWindow WindowOf(const MovingImageWindows& windows, uint32_t resource_id, int picture_width,
+                           int picture_height);
+
 // A window larger than the picture shrinks to it.
 CardPlacement PlaceCard(const MovingImageElement& card, double x, double y, int picture_width, int picture_height,
                         const MovingImageWindow& window);

@@ -10,13 +10,6 @@ namespace host::render {
 
 namespace {
 
-// The window of a moving image its layout gives, or the picture's own size.
-MovingImageWindow WindowOf(const MovingImageWindows& windows, uint32_t resource_id, cairo_surface_t* picture) {
-  auto found = windows.find(resource_id);
-  if (found != windows.end()) return found->second;
-  return {cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
-}
-
 // Rounded up; a size too large for any picture stays too large.
 int64_t Scaled(int size, double scale) { return static_cast<int64_t>(std::min(std::ceil(size * scale), 1e15)); }
 
@@ -36,7 +29,9 @@ Result<GaugeRenderer> GaugeRenderer::Create(const PeImage& image, const GaugeRec
     if (!picture) return picture.error();
     ElementPictures pictures{.resource_id = resource_id, .picture = std::move(*picture)};
     if (element.image()) {
-      pictures.window = WindowOf(windows, resource_id, pictures.picture.get());
+      cairo_surface_t* surface = pictures.picture.get();
+      pictures.window = WindowOf(windows, resource_id, cairo_image_surface_get_width(surface),
+                                 cairo_image_surface_get_height(surface));
       if (pictures.window.frame_resource != 0) {
         auto frame = LoadOptionalPicture(image, pictures.window.frame_resource);
         if (!frame) return frame.error();

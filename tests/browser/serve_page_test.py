@@ -67,7 +67,10 @@ def figure_of(driver, gauge_id):
 
 
 def badges_of(driver, gauge_id):
-    return [badge.text for badge in figure_of(driver, gauge_id).find_elements(By.CSS_SELECTOR, ".badges li")]
+    # Read in one step: the page replaces the badges as failures change.
+    return driver.execute_script(
+        f"return [...document.querySelectorAll('figure[data-gauge-id=\"{gauge_id}\"] .badges li')]"
+        ".map((badge) => badge.textContent)")
 
 
 def canvas_opacity(driver, gauge_id):
@@ -120,13 +123,16 @@ class PanelInBrowserTest(BrowserTestCase):
         self.assertGreater(self.driver.execute_script("return window.panelStats.frames"), frames)
 
     def test_the_number_box_sends_any_number_and_the_arrow_keys_nudge(self):
-        for typed, held in [("NaN", "NaN"), ("Infinity", "Infinity"), ("-Infinity", "-Infinity"),
-                            ("-12.5", -12.5), ("1e3", 1000), ("300", 300)]:
+        box = self.driver.find_element(By.ID, "number-181")
+        for typed, held, shown in [("NaN", "NaN", "NaN"), ("Infinity", "Infinity", "Infinity"),
+                                   ("-Infinity", "-Infinity", "-Infinity"), ("inf", "Infinity", "Infinity"),
+                                   ("-12.5", -12.5, "-12.5"), ("1e3", 1000, "1000"), ("0x1F", 31, "31"),
+                                   (" 300 ", 300, "300")]:
             with self.subTest(typed=typed):
                 self.set_reading(served, 181, typed, held)
+                wait_until(lambda: box.get_attribute("value") == shown, 5, f"the box showing {shown}")
         variable = next(v for v in served.panel()["variables"] if v["token"] == 181)
         step = (variable["max"] - variable["min"]) / 100
-        box = self.driver.find_element(By.ID, "number-181")
         slider = self.driver.find_element(By.ID, "slider-181")
         for element, keys, held in [
             (box, [Keys.ARROW_UP], 300 + step),
@@ -139,13 +145,63 @@ class PanelInBrowserTest(BrowserTestCase):
                 element.send_keys(*keys)
                 wait_until(lambda: abs(held_reading(served, 181) - held) < 1e-9, 10, f"181 nudged to {held}")
 
-    def test_text_that_is_no_number_is_marked_and_not_sent(self):
+    def test_text_that_is_no_number_is_refused_with_the_servers_reason_beside_the_box(self):
         self.set_reading(served, 181, "250", 250)
         type_into(self.driver, "number-181", "12abc")
         box = self.driver.find_element(By.ID, "number-181")
+        problem = self.driver.find_element(By.ID, "problem-181")
         wait_until(lambda: box.get_attribute("aria-invalid") == "true", 5, "the box marked invalid")
-        wait_for_ticks(self.driver, 5)
+        self.assertTrue(problem.is_displayed())
+        self.assertIn('400: the reading "12abc" is not a number', problem.text)
+        self.assertEqual(box.get_attribute("value"), "12abc", "the text stays to be mended")
         self.assertEqual(held_reading(served, 181), 250)
+        self.set_reading(served, 181, "260", 260)
+        wait_until(lambda: not problem.is_displayed(), 5, "the reason gone once a reading is taken")
+        self.assertIsNone(box.get_attribute("aria-invalid"))
+
+    def test_hexadecimal_typed_moves_the_needle_as_its_decimal_does(self):
+        turnslip = gauge_of(served.panel(), "turnslip")["id"]
+        pictures = {}
+        for typed, held in [("16", 16), ("0", 0), ("0x10", 16)]:
+            self.set_reading(served, 69, typed, held)
+            wait_for_ticks(self.driver, SETTLING_TICKS)
+            pictures[typed] = canvas_picture(self.driver, turnslip).tobytes()
+        self.assertEqual(pictures["0x10"], pictures["16"])
+        self.assertNotEqual(pictures["0x10"], pictures["0"])
+        self.assertEqual(self.driver.find_element(By.ID, "number-69").get_attribute("value"), "16")
+
+    def test_a_request_that_fails_says_why_beside_what_made_it(self):
+        # The page's own requests, spoiled on their way out: the server's
+        # refusals come back as it answers anyone.
+        self.driver.execute_script("""
+            window.fetchOriginal = window.fetch;
+            window.fetch = (url, options = {}) => {
+              url = String(url);
+              if (url.startsWith('/tooltip')) url = url.replace(/gauge=\\d+/, 'gauge=99');
+              if (url === '/failures') options = {...options, headers: {'Content-Type': 'text/plain'}};
+              return window.fetchOriginal(url, options);
+            };""")
+        toggle = self.driver.find_element(By.ID, "failure-2")
+        problem = self.driver.find_element(By.ID, "failure-problem-2")
+        toggle.click()
+        wait_until(problem.is_displayed, 5, "the failure's refusal")
+        self.assertEqual(problem.text, "POST /failures answered 403: failures come from the panel's own page")
+        self.assertFalse(toggle.is_selected())
+
+        tooltip = self.driver.find_element(By.ID, "tooltip")
+        canvas = self.driver.find_element(By.ID, f"gauge-{gauge_of(served.panel(), 'engtemp')['id']}")
+        ActionChains(self.driver).move_to_element(canvas).perform()
+        wait_until(lambda: tooltip.is_displayed() and "no such gauge" in tooltip.text, 5, "the tooltip's refusal")
+        self.assertEqual(tooltip.text, "GET /tooltip answered 404: no such gauge")
+        self.assertIn("problem", tooltip.get_attribute("class"))
+
+        self.driver.execute_script("window.fetch = window.fetchOriginal")
+        toggle.click()
+        wait_until(lambda: not problem.is_displayed(), 5, "the refusal gone once the failure is taken")
+        self.assertTrue(toggle.is_selected())
+        toggle.click()
+        wait_until(lambda: not next(f for f in served.panel()["failures"] if f["key"] == 2)["active"], 5,
+                   "failure 2 cleared again")
 
     def test_a_sweep_swings_between_low_and_high_until_stopped(self):
         variable = next(v for v in served.panel()["variables"] if v["token"] == 183)
@@ -261,11 +317,28 @@ class ModuleChangesTest(BrowserTestCase):
         self.assertTrue(within_tolerance(canvas_picture(self.driver, 0),
                                          rendered_picture(GAUGEHOST, os.path.join(DIST, "oilpress.dll"), {})))
 
+    def test_a_panel_that_cannot_be_fetched_says_why(self):
+        notice = self.driver.find_element(By.ID, "problem")
+        self.driver.execute_script("""
+            window.fetchOriginal = window.fetch;
+            window.fetch = (url, options) =>
+              window.fetchOriginal(String(url) === '/panel' ? '/page/panel.json' : url, options);""")
+        shutil.copyfile(os.path.join(DIST, "oilpress.dll"), self.module)
+        wait_until(notice.is_displayed, 10, "the notice that the panel could not be loaded")
+        self.assertEqual(notice.text, "The panel could not be loaded: GET /panel answered 404: no such page file")
+        self.driver.execute_script("window.fetch = window.fetchOriginal")
+        wait_until(lambda: self.caption(0) == "Oil Pressure Gauge", 10, "the rebuilt module once /panel answers")
+        self.assertFalse(notice.is_displayed())
+
     def test_a_module_that_cannot_be_loaded_shows_its_fault_and_the_others_run(self):
         fault = figure_of(self.driver, 1).find_element(By.CLASS_NAME, "fault")
         self.assertTrue(fault.is_displayed())
         self.assertEqual(fault.text, gauge_of(self.server.panel(), "broken")["fault"])
         self.assertTrue(fault.text)
+        # It stands where a gauge would: in the place of the panel's largest.
+        sizes = [self.driver.find_element(By.ID, f"gauge-{gauge_id}").size for gauge_id in (0, 2)]
+        self.assertEqual(fault.size, {"width": max(size["width"] for size in sizes),
+                                      "height": max(size["height"] for size in sizes)})
         before = canvas_picture(self.driver, 0)
         self.set_reading(self.server, 181, "600", 600)
         wait_for_ticks(self.driver, SETTLING_TICKS)
@@ -321,11 +394,12 @@ class HttpTest(unittest.TestCase):
                 self.assertEqual(status, 404)
                 self.assertNotIn(b"root:", body)
 
-    def test_readings_take_a_number_or_a_named_non_number_and_refuse_the_rest(self):
-        for body, status in [('{"token": 181, "value": 300}', 204), ('{"token": 181, "value": -2.5e3}', 204),
-                             ('{"token": 181, "value": "NaN"}', 204), ('{"token": 181, "value": "Infinity"}', 204),
-                             ('{"token": 181, "value": "-Infinity"}', 204), ('{"token": 181, "value": 0}', 204),
-                             ('{"token": 181, "value": "300"}', 400), ('{"token": 181, "value": "nan"}', 400),
+    def test_readings_take_a_number_or_a_number_as_text_and_refuse_the_rest(self):
+        for body, status in [('{"token": 181, "value": 300}', 200), ('{"token": 181, "value": -2.5e3}', 200),
+                             ('{"token": 181, "value": "NaN"}', 200), ('{"token": 181, "value": "Infinity"}', 200),
+                             ('{"token": 181, "value": "-Infinity"}', 200), ('{"token": 181, "value": 0}', 200),
+                             ('{"token": 181, "value": "300"}', 200), ('{"token": 181, "value": "nan"}', 200),
+                             ('{"token": 181, "value": "0x10"}', 200), ('{"token": 181, "value": "lots"}', 400),
                              ('{"token": 181, "value": null}', 400), ('{"token": 181}', 400),
                              ('{"token": "181", "value": 1}', 400), ('{"value": 1}', 400),
                              ('[181, 1]', 400), ('{"token": 181, "value": 1', 400), ("", 400)]:

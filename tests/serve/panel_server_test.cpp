@@ -146,9 +146,10 @@ TEST_F(ServedPanel, TakesReadingsAndFailuresOnlyFromThePage) {
     int status;
   };
   for (const auto& [path, body, type, origin, status] : std::vector<Case>{
-           {"/readings", R"({"token": 170, "value": 9000})", "application/json", "", 204},
-           {"/readings", R"({"token": 170, "value": "NaN"})", "application/json", own, 204},
-           {"/readings", R"({"token": 170, "value": "-Infinity"})", "application/json", "", 204},
+           {"/readings", R"({"token": 170, "value": 9000})", "application/json", "", 200},
+           {"/readings", R"({"token": 170, "value": "NaN"})", "application/json", own, 200},
+           {"/readings", R"({"token": 170, "value": "-Infinity"})", "application/json", "", 200},
+           {"/readings", R"({"token": 170, "value": "0x10"})", "application/json", "", 200},
            {"/readings", R"({"token": 170, "value": 9000})", "text/plain", "", 403},
            {"/readings", R"({"token": 170, "value": 9000})", "application/json", "http://evil.example", 403},
            {"/readings", R"({"token": 170, "value": "lots"})", "application/json", "", 400},
@@ -165,6 +166,26 @@ TEST_F(ServedPanel, TakesReadingsAndFailuresOnlyFromThePage) {
     auto answer = Post(path, body, type, headers);
     ASSERT_TRUE(answer) << body;
     EXPECT_EQ(answer->status, status) << path << " " << body.substr(0, 40) << " from " << origin;
+  }
+}
+
+TEST_F(ServedPanel, AnswersAReadingWithWhatTheTextReadAsOrWhyItIsNoNumber) {
+  struct Case {
+    std::string value;
+    int status;
+    std::string answer;
+  };
+  for (const auto& [value, status, answer] : std::vector<Case>{
+           {"4500", 200, R"({"value":4500.0})"},
+           {R"("0x10")", 200, R"({"value":16.0})"},
+           {R"("inf")", 200, R"({"value":"Infinity"})"},
+           {R"("0x1g")", 400, R"(the reading "0x1g" is not a number)"},
+           {"null", 400, "expected the reading as a number or as text"},
+       }) {
+    auto answered = Post("/readings", R"({"token": 170, "value": )" + value + "}");
+    ASSERT_TRUE(answered) << value;
+    EXPECT_EQ(answered->status, status) << value;
+    EXPECT_TRUE(answered->body.starts_with(answer)) << value << " answered " << answered->body;
   }
 }
 

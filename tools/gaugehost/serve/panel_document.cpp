@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "host/render/card_placement.h"
 #include "host/render/panel_picture.h"
+#include "tools/gaugehost/option_values.h"
 #include "tools/gaugehost/report/report_writer.h"
 
 namespace gaugehost {
@@ -13,6 +15,9 @@ namespace {
 
 // A slider goes this far beyond the scale's ends, as a share of the scale.
 constexpr double kMargin = 0.1;
+// A reading refused is quoted back this far, to name it without echoing a
+// whole request.
+constexpr size_t kQuotedLength = 40;
 
 Json Point(::Point point) { return Json::array({point.x, point.y}); }
 
@@ -44,23 +49,10 @@ Json ElementJson(const GaugeLook& look, size_t gauge, int version, const host::M
   json["position"] = Point(header.position);
   json["pivot"] = Point(header.image_pivot);
   json["failure_keys"] = KeysOf(look.records, header.failures.raw);
-  if (const MovingImageElement* image = element.image()) {
+  if (element.image()) {
     auto window = look.windows.find(header.resource_id);
-    json["window"] = Json();
-    if (window != look.windows.end()) {
-      const uint32_t frame = window->second.frame_resource;
-      json["window"] = {
-          {"width", window->second.width},
-          {"height", window->second.height},
-          {"frame",
-           frame != 0 && look.pictures.contains(frame) ? Json(PictureAddress(gauge, version, frame)) : Json()}};
-    }
-    for (const auto& [key, value] : {std::pair{"min_x", image->min_x},
-                                     {"max_x", image->max_x},
-                                     {"min_y", image->min_y},
-                                     {"max_y", image->max_y}}) {
-      json[key] = JsonNumber(value);
-    }
+    const uint32_t frame = window == look.windows.end() ? 0 : window->second.frame_resource;
+    json["frame"] = frame != 0 && look.pictures.contains(frame) ? Json(PictureAddress(gauge, version, frame)) : Json();
   }
   return json;
 }
@@ -162,6 +154,27 @@ Json FailuresJson(const std::vector<ServedGauge>& gauges, const std::set<uint32_
   return failures;
 }
 
+// What the page draws of a moving element this tick: a needle turned by its
+// angle; a moving image, as the host places it, through its window.
+Json ElementStateJson(const GaugeLook& look, const host::MovingElement& element, const host::ElementState& state) {
+  const MovingImageElement* image = element.image();
+  if (!image) return {{"angle", JsonNumber(state.angle)}};
+  const uint32_t id = element.header().resource_id;
+  const auto [width, height] = look.picture_sizes.at(id);
+  const host::render::CardPlacement placement = host::render::PlaceCard(
+      *image, state.shown_x, state.shown_y, width, height, host::render::WindowOf(look.windows, id, width, height));
+  return {{"window", Json::array({placement.window_width, placement.window_height})},
+          {"shift", Json::array({placement.shift_x, placement.shift_y})}};
+}
+
+// At most kQuotedLength bytes of `text`, cut on a whole character.
+std::string Shortened(const std::string& text) {
+  if (text.size() <= kQuotedLength) return text;
+  size_t end = kQuotedLength;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
+}
+
 std::vector<double> ScalesOf(const std::vector<ServedGauge>& gauges) {
   std::vector<host::render::GaugeSize> sizes;
   for (const ServedGauge& gauge : gauges) {
@@ -194,11 +207,9 @@ std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
     const ServedGauge& gauge = gauges[id];
     Json elements = Json::array();
     std::set<uint32_t> failed;
-    if (!gauge.fault()) {
+    if (!gauge.fault() && gauge.look()) {
       for (size_t i = 0; i < gauge.states().size(); ++i) {
-        const host::ElementState& state = gauge.states()[i];
-        elements.push_back(
-            {{"angle", JsonNumber(state.angle)}, {"x", JsonNumber(state.shown_x)}, {"y", JsonNumber(state.shown_y)}});
+        elements.push_back(ElementStateJson(*gauge.look(), gauge.look()->records.moving.at(i), gauge.states()[i]));
         for (uint32_t key : gauge.FailureKeys(i)) {
           if (active_failures.contains(key)) failed.insert(key);
         }
@@ -213,14 +224,13 @@ std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
   return Json{{"tick", tick}, {"gauges", std::move(list)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<double> ReadingFromJson(const nlohmann::json& value) {
+support::Result<double> ReadingFromJson(const nlohmann::json& value) {
   if (value.is_number()) return value.get<double>();
-  if (!value.is_string()) return std::nullopt;
+  if (!value.is_string()) return support::Error{"expected the reading as a number or as text"};
   const std::string& text = value.get_ref<const std::string&>();
-  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-  if (text == "Infinity") return std::numeric_limits<double>::infinity();
-  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-  return std::nullopt;
+  if (const std::optional<double> number = ParseNumber(text)) return *number;
+  return support::Error{"the reading " + Quoted(Shortened(text)) +
+                        " is not a number (such as 12.5, -3e2, 0x10, NaN, Infinity or -Infinity)"};
 }
 
 }  // namespace gaugehost

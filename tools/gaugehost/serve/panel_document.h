@@ -1,6 +1,7 @@
 // What the page is told: the panel (gauges, their pictures and geometry,
 // the variables the modules read with the range of each, the failure keys
-// they declare) and, each tick, the state of every moving element.
+// they declare) and, each tick, what the page draws of every moving element:
+// where the host puts it, worked out here, so that the page only draws.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "support/result.h"
 #include "tools/gaugehost/serve/served_gauge.h"
 
 namespace gaugehost {
@@ -22,7 +26,9 @@ std::string PanelDocument(const std::vector<ServedGauge>& gauges, const std::map
 std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
                          const std::set<uint32_t>& active_failures);
 
-// A reading as a page sends it: a number, or "NaN", "Infinity", "-Infinity".
-std::optional<double> ReadingFromJson(const nlohmann::json& value);
+// A reading as a page sends it: a JSON number, or text read as the command
+// line reads a number ("0x10", "1e3", "NaN", "-Infinity"...); the error says
+// what was wrong, for the page to show.
+support::Result<double> ReadingFromJson(const nlohmann::json& value);
 
 }  // namespace gaugehost

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/gaugehost/report/report_writer.h"
 #include "tools/gaugehost/serve/embedded_files.h"
 #include "tools/gaugehost/serve/panel_document.h"
 
@@ -126,17 +127,19 @@ PanelServer::PanelServer(LivePanel& panel) : panel_(panel), server_(std::make_un
 PanelServer::~PanelServer() = default;
 
 support::Result<int> PanelServer::Bind(const std::string& address, int port) {
-  errno = 0;
-  port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
-  if (port_ <= 0) {
-    // The library keeps the reason from its last call into the system.
+  // The library keeps the reason from its last call into the system.
+  const auto failed = [&] {
     const std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
     return support::Error{"cannot listen on " + address + (port == 0 ? "" : " port " + std::to_string(port)) + why};
-  }
+  };
+  errno = 0;
+  port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
+  if (port_ <= 0) return failed();
   // The library listens with a short queue of connections not yet accepted:
   // a burst of them would be refused, and their clients wait seconds to try
   // again. A socket may be told to listen again, with the system's queue.
-  listen(listening_socket_, SOMAXCONN);
+  errno = 0;
+  if (listen(listening_socket_, SOMAXCONN) != 0) return failed();
   return port_;
 }
 
@@ -207,12 +210,14 @@ void PanelServer::Route() {
     if (!FromThePage(request, port_)) return Refuse(response, 403, "readings come from the panel's own page");
     const auto body = JsonBody(request);
     const auto token = body ? Token(*body, "token") : std::nullopt;
-    const auto value = body && body->contains("value") ? ReadingFromJson((*body)["value"]) : std::nullopt;
-    if (!token || !value) {
-      return Refuse(response, 400, R"(expected {"token": N, "value": a number, "NaN", "Infinity" or "-Infinity"})");
+    if (!token || !body->contains("value")) {
+      return Refuse(response, 400, R"(expected {"token": N, "value": a number, or a number as text})");
     }
+    const support::Result<double> value = ReadingFromJson((*body)["value"]);
+    if (!value) return Refuse(response, 400, value.error().message);
     if (!panel_.SetReading(*token, *value)) return Refuse(response, 400, "too many variables");
-    response.status = 204;
+    // The reading as taken, for the page to show what the text it sent read as.
+    response.set_content(Json{{"value", JsonNumber(*value)}}.dump(), "application/json");
   });
   server_->Post("/failures", [this](const httplib::Request& request, httplib::Response& response) {
     if (!FromThePage(request, port_)) return Refuse(response, 403, "failures come from the panel's own page");

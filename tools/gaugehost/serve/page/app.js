@@ -50,11 +50,10 @@ function setZoom(zoom) {
   panelView.setZoom(zoom);
 }
 
-// The zoom a ?zoom= in the address asks for, else the server's, else 1.
-function firstZoom(panel) {
+// The zoom a ?zoom= in the address asks for, else 1.
+function firstZoom() {
   const asked = Number.parseFloat(new URLSearchParams(location.search).get("zoom"));
-  if (Number.isFinite(asked)) return asked;
-  return typeof panel.zoom === "number" ? panel.zoom : 1;
+  return Number.isFinite(asked) ? asked : 1;
 }
 
 const loadPanel = coalesced(async () => {
@@ -62,7 +61,7 @@ const loadPanel = coalesced(async () => {
   streamCameBack = false;
   try {
     const panel = await fetchPanel();
-    if (!panelShown) setZoom(firstZoom(panel));
+    if (!panelShown) setZoom(firstZoom());
     await panelView.show(panel);
     controls.show(panel, showHeldReadings);
     panelShown = true;

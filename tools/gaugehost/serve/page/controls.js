@@ -2,7 +2,8 @@
 // failure key they declare, both lists as /panel gives them.
 
 import { newElement } from "./dom.js";
-import { decodeNumber, formatReading, parseReading } from "./readings.js";
+import { ProblemLine } from "./problem_line.js";
+import { decodeNumber, formatReading } from "./readings.js";
 import { LatestSender, postFailure, postReading } from "./server.js";
 
 const SWEEP_PERIOD_MS = 8000; // low to high and back
@@ -38,12 +39,17 @@ class VariableControl {
   #number;
   #sweep;
   #readers;
+  #problem;
   #sweepTimer = null;
   #sender;
+  #lastPushed; // the reading sent last: a number, or {text} as typed
 
   constructor(variable, gaugeNames, initialValue) {
     const token = variable.token;
-    this.#sender = new LatestSender((value) => postReading(token, value));
+    this.#sender = new LatestSender(
+      (reading) => postReading(token, reading),
+      (reading, held, error) => this.#settled(reading, held, error),
+    );
     this.element = newElement("fieldset", { className: "variable" });
     const legend = newElement("legend", {}, this.element);
     newElement("span", { className: "token", textContent: `variable ${token}` }, legend);
@@ -56,10 +62,12 @@ class VariableControl {
       { type: "text", id: `number-${token}`, inputMode: "decimal", spellcheck: false, autocomplete: "off" },
       this.element,
     );
-    this.#number.setAttribute("aria-label", `${label}, reading (a number, NaN, Infinity or -Infinity)`);
+    this.#number.setAttribute("aria-label", `${label}, reading (a number as --set takes it, 0x10 and NaN too)`);
     const sweepLabel = newElement("label", { className: "sweep" }, this.element);
     this.#sweep = newElement("input", { type: "checkbox", id: `sweep-${token}` }, sweepLabel);
     sweepLabel.append("sweep");
+    this.#problem = new ProblemLine(this.element);
+    this.#problem.element.id = `problem-${token}`;
     this.#value = initialValue;
     this.update(variable, gaugeNames);
     this.#listen();
@@ -107,7 +115,25 @@ class VariableControl {
 
   #send(value) {
     this.#show(value);
-    this.#sender.push(value);
+    this.#push(value);
+  }
+
+  #push(reading) {
+    this.#lastPushed = reading;
+    this.#sender.push(reading);
+  }
+
+  // The server's word on a reading sent: typed text shows as the number it
+  // read, unless something newer was sent since; a refusal shows its reason.
+  #settled(reading, held, error) {
+    const latest = reading === this.#lastPushed;
+    if (error) {
+      this.#problem.show(error);
+      if (latest && typeof reading === "object") this.#number.setAttribute("aria-invalid", "true");
+      return;
+    }
+    if (latest) this.#problem.clear();
+    if (latest && typeof reading === "object") this.#show(held);
   }
 
   #show(value) {
@@ -118,13 +144,11 @@ class VariableControl {
     this.#number.removeAttribute("aria-invalid");
   }
 
+  // What a person typed goes to the server as typed, to be read there as
+  // the command line reads a number, the one place that syntax is kept.
   #takeTyped() {
-    const value = parseReading(this.#number.value);
-    if (value === null) {
-      this.#number.setAttribute("aria-invalid", "true");
-    } else {
-      this.#set(value);
-    }
+    this.#stopSweep();
+    this.#push({ text: this.#number.value.trim() });
   }
 
   // Up and Right raise the reading by a hundredth of the slider's range,
@@ -167,13 +191,17 @@ class FailureControl {
   #key;
   #box;
   #readers;
+  #problem;
 
   constructor(failure, gaugeNames) {
     this.#key = failure.key;
-    this.element = newElement("label", { className: "failure" });
-    this.#box = newElement("input", { type: "checkbox", id: `failure-${failure.key}` }, this.element);
-    newElement("span", { className: "token", textContent: `failure ${failure.key}` }, this.element);
-    this.#readers = newElement("span", { className: "readers" }, this.element);
+    this.element = newElement("div", { className: "failure-control" });
+    const label = newElement("label", { className: "failure" }, this.element);
+    this.#box = newElement("input", { type: "checkbox", id: `failure-${failure.key}` }, label);
+    newElement("span", { className: "token", textContent: `failure ${failure.key}` }, label);
+    this.#readers = newElement("span", { className: "readers" }, label);
+    this.#problem = new ProblemLine(this.element);
+    this.#problem.element.id = `failure-problem-${failure.key}`;
     this.#box.addEventListener("change", () => this.#send());
     this.update(failure, gaugeNames);
   }
@@ -191,8 +219,9 @@ class FailureControl {
     const active = this.#box.checked;
     try {
       await postFailure(this.#key, active);
+      this.#problem.clear();
     } catch (error) {
-      console.warn(error);
+      this.#problem.show(error);
       this.#box.checked = !active;
     }
   }

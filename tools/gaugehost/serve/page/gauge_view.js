@@ -1,19 +1,21 @@
 // One gauge of the panel: its canvas, drawn the way gaugehost render draws
 // it, from the pictures the server sent once and the state of each tick,
 // each element's values eased from where it was drawn to the tick's over
-// one tick period.
+// one tick period. The server places every element; the page only draws.
 
 import { newElement } from "./dom.js";
 import { decodeNumber } from "./readings.js";
+import { request } from "./server.js";
 
 const RADIANS_PER_DEGREE = Math.PI / 180;
-// Per element: the needle's angle, the moving image's x and y.
+// Per element: the needle's angle; the moving image's shift behind its window.
 const ANGLE = 0;
-const X = 1;
-const Y = 2;
+const SHIFT_X = 1;
+const SHIFT_Y = 2;
 const VALUES_PER_ELEMENT = 3;
-// A scale times a size that lands a hair above a whole number (302 × 0.674 ×
-// (1 / 0.674)) still means that whole number of pixels.
+// A size times a scale times a zoom that undoes the scale, such as a dial 302
+// pixels wide at 0.674 and zoom 1 / 0.674, lands a hair above the whole
+// number of pixels it means.
 const ROUNDING_SLACK = 1e-6;
 
 const pictureCache = new Map();
@@ -23,10 +25,9 @@ const pictureCache = new Map();
 function loadPicture(url) {
   let picture = pictureCache.get(url);
   if (!picture) {
-    picture = fetch(url).then((response) => {
-      if (!response.ok) throw new Error(`${url} answered ${response.status}`);
-      return response.blob().then((blob) => createImageBitmap(blob));
-    });
+    picture = request(`GET ${url}`, url)
+      .then((response) => response.blob())
+      .then((blob) => createImageBitmap(blob));
     pictureCache.set(url, picture);
     picture.catch(() => pictureCache.delete(url));
   }
@@ -45,15 +46,9 @@ export function pictureUrlsOf(gauge) {
   if (gauge.dial) urls.push(gauge.dial.picture);
   for (const element of gauge.elements) {
     urls.push(element.picture);
-    if (element.window?.frame) urls.push(element.window.frame);
+    if (element.frame) urls.push(element.frame);
   }
   return urls;
-}
-
-// How far `value` lies from `low` towards `high`, from 0 to 1.
-function fraction(value, low, high) {
-  if (low === high || Number.isNaN(value)) return 0;
-  return Math.min(Math.max((value - low) / (high - low), 0), 1);
 }
 
 // The same direction as `angle`, within half a turn of `reference`, so that
@@ -78,6 +73,7 @@ export class GaugeView {
   #to;
   #shown;
   #drawn;
+  #windows; // per moving image, [width, height] as the last tick gave it
   #arrival = -Infinity;
   #hasState = false;
   #dirty = true;
@@ -94,6 +90,7 @@ export class GaugeView {
     this.#to = new Float64Array(values);
     this.#shown = new Float64Array(values);
     this.#drawn = new Float64Array(values);
+    this.#windows = gauge.elements.map(() => [0, 0]);
     this.#buildFigure();
     this.#setFault(gauge.fault);
   }
@@ -122,7 +119,7 @@ export class GaugeView {
         loadPicture(this.gauge.dial.picture),
         ...this.gauge.elements.map(async (element) => ({
           picture: await loadPicture(element.picture),
-          frame: element.window?.frame ? await loadPicture(element.window.frame) : null,
+          frame: element.frame ? await loadPicture(element.frame) : null,
         })),
       ]);
       this.#pictures = { dial, elements };
@@ -142,14 +139,13 @@ export class GaugeView {
     this.#setFault(gauge.fault);
   }
 
-  // Sizes the canvas for the panel's zoom; `placeholderPerMm` sizes the place
-  // of a gauge that has no dial to measure.
-  setZoom(zoom, placeholderPerMm) {
+  // Sizes the canvas for the panel's zoom; a gauge that has no dial to
+  // measure takes the place of `placeholder` ({width, height} at zoom 1).
+  setZoom(zoom, placeholder) {
     const pixelRatio = window.devicePixelRatio || 1;
     const dial = this.gauge.dial;
-    const cssScale = dial ? this.gauge.scale * zoom : placeholderPerMm * zoom;
-    const width = dial ? dial.width : this.gauge.size_mm;
-    const height = dial ? dial.height : this.gauge.size_mm;
+    const cssScale = dial ? this.gauge.scale * zoom : zoom;
+    const { width, height } = dial ?? placeholder;
     this.#drawScale = cssScale * pixelRatio;
     this.canvas.width = Math.ceil(width * this.#drawScale - ROUNDING_SLACK);
     this.canvas.height = Math.ceil(height * this.#drawScale - ROUNDING_SLACK);
@@ -183,27 +179,39 @@ export class GaugeView {
     this.#ease(now);
     for (let i = 0; i < elements.length; i++) {
       this.#take(i * VALUES_PER_ELEMENT, elements[i]);
+      this.#takeWindow(i, elements[i].window);
     }
     this.#arrival = now;
     this.#hasState = true;
   }
 
+  // A needle gives its angle, a moving image its shift; the other's values
+  // stay 0 and are never drawn.
   #take(base, element) {
-    const angle = decodeNumber(element.angle);
-    const x = decodeNumber(element.x);
-    const y = decodeNumber(element.y);
+    const angle = element.angle === undefined ? 0 : decodeNumber(element.angle);
+    const [shiftX, shiftY] = element.shift ?? [0, 0];
     const from = this.#from;
     const to = this.#to;
     if (this.#hasState) {
       for (let k = base; k < base + VALUES_PER_ELEMENT; k++) from[k] = this.#shown[k];
     } else {
       from[base + ANGLE] = angle;
-      from[base + X] = x;
-      from[base + Y] = y;
+      from[base + SHIFT_X] = shiftX;
+      from[base + SHIFT_Y] = shiftY;
     }
     to[base + ANGLE] = Number.isFinite(angle) ? nearestTurn(angle, from[base + ANGLE]) : from[base + ANGLE];
-    to[base + X] = x;
-    to[base + Y] = y;
+    to[base + SHIFT_X] = shiftX;
+    to[base + SHIFT_Y] = shiftY;
+  }
+
+  // A window is the same every tick of a version; should one differ, the
+  // canvas is drawn again.
+  #takeWindow(index, window) {
+    if (!window) return;
+    const held = this.#windows[index];
+    if (held[0] === window[0] && held[1] === window[1]) return;
+    this.#windows[index] = window;
+    this.#dirty = true;
   }
 
   // Sets the shown values for time `now`: on the way from where they were
@@ -258,7 +266,8 @@ export class GaugeView {
       if (elements[i].kind === "needle") {
         this.#paintNeedle(elements[i], this.#pictures.elements[i].picture, this.#shown[base + ANGLE]);
       } else if (elements[i].kind === "moving image") {
-        this.#paintMovingImage(elements[i], this.#pictures.elements[i], this.#shown[base + X], this.#shown[base + Y]);
+        const shift = [this.#shown[base + SHIFT_X], this.#shown[base + SHIFT_Y]];
+        this.#paintMovingImage(elements[i], this.#pictures.elements[i], this.#windows[i], shift);
       }
     }
   }
@@ -275,16 +284,13 @@ export class GaugeView {
     context.restore();
   }
 
-  // The picture slid behind its window, over the window's frame: x = min_x
-  // shows its left edge, x = max_x its right edge.
-  #paintMovingImage(image, { picture, frame }, x, y) {
+  // The picture slid behind its window, over the window's frame, as the
+  // server placed it: `shift` is the picture's column and row at the
+  // window's top-left corner.
+  #paintMovingImage(image, { picture, frame }, [windowWidth, windowHeight], [shiftX, shiftY]) {
     const context = this.#context;
-    const windowWidth = Math.min(image.window?.width ?? image.width, image.width);
-    const windowHeight = Math.min(image.window?.height ?? image.height, image.height);
     const left = image.position[0];
     const top = image.position[1];
-    const shiftX = fraction(x, image.min_x, image.max_x) * (image.width - windowWidth);
-    const shiftY = fraction(y, image.min_y, image.max_y) * (image.height - windowHeight);
     context.save();
     context.beginPath();
     context.rect(left, top, windowWidth, windowHeight);

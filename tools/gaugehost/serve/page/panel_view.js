@@ -3,19 +3,25 @@
 
 import { GaugeView, forgetPicturesExcept, pictureUrlsOf } from "./gauge_view.js";
 
-// A gauge's place when no gauge has a dial to take the panel's pixels per
-// millimetre from.
-const FALLBACK_PIXELS_PER_MM = 302 / 89;
 const FIT_STEPS_PER_UNIT = 100; // a fitted zoom is a whole number of hundredths
 
-function pixelsPerMm(gauges) {
-  const measured = gauges.find((gauge) => gauge.dial && gauge.size_mm > 0);
-  return measured ? (measured.scale * measured.dial.width) / measured.size_mm : FALLBACK_PIXELS_PER_MM;
+// The place of a gauge that does not run (a module being rebuilt, or one
+// that cannot be loaded), at zoom 1 in CSS pixels: that of the largest gauge
+// that runs, so that its fault can be read there. With none running, the
+// style sheet gives the fault room for its text.
+function placeholderOf(gauges) {
+  const place = { width: 0, height: 0 };
+  for (const gauge of gauges) {
+    if (!gauge.dial) continue;
+    place.width = Math.max(place.width, gauge.dial.width * gauge.scale);
+    place.height = Math.max(place.height, gauge.dial.height * gauge.scale);
+  }
+  return place;
 }
 
 // The width of a gauge at zoom 1, in CSS pixels.
-function naturalWidth(gauge, perMm) {
-  return gauge.dial ? gauge.dial.width * gauge.scale : gauge.size_mm * perMm;
+function naturalWidth(gauge, placeholder) {
+  return gauge.dial ? gauge.dial.width * gauge.scale : placeholder.width;
 }
 
 export class PanelView {
@@ -23,7 +29,7 @@ export class PanelView {
   #views = []; // in the panel's order
   #zoom = 1;
   #tickPeriod = 1000 / 18;
-  #perMm = FALLBACK_PIXELS_PER_MM;
+  #placeholder = { width: 0, height: 0 };
   // Told when a tick names a gauge version newer than the one shown.
   onNewerVersion = () => {};
 
@@ -37,7 +43,7 @@ export class PanelView {
 
   setZoom(zoom) {
     this.#zoom = zoom;
-    for (const view of this.#views) view.setZoom(zoom, this.#perMm);
+    for (const view of this.#views) view.setZoom(zoom, this.#placeholder);
   }
 
   // Sets the zoom at which the whole panel fits the container's width in one
@@ -48,7 +54,7 @@ export class PanelView {
     const gap = parseFloat(style.columnGap) || 0;
     const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
     const room = this.#container.clientWidth - padding - gap * (this.#views.length - 1);
-    const natural = this.#views.reduce((sum, view) => sum + naturalWidth(view.gauge, this.#perMm), 0);
+    const natural = this.#views.reduce((sum, view) => sum + naturalWidth(view.gauge, this.#placeholder), 0);
     if (!(natural > 0)) return this.#zoom;
     let steps = Math.floor((room / natural) * FIT_STEPS_PER_UNIT);
     this.setZoom(steps / FIT_STEPS_PER_UNIT);
@@ -68,7 +74,7 @@ export class PanelView {
   // its state; a new version gets a new view once its pictures are in.
   async show(panel) {
     this.#tickPeriod = 1000 / panel.tick_rate;
-    this.#perMm = pixelsPerMm(panel.gauges);
+    this.#placeholder = placeholderOf(panel.gauges);
     const loads = [];
     const views = panel.gauges.map((gauge) => {
       const current = this.#views.find((view) => view.gauge.id === gauge.id);

@@ -1,25 +1,7 @@
 // Readings as the server's JSON carries them: a number, or one of the
 // strings "NaN", "Infinity" and "-Infinity" that JSON has no number for.
-
-const NON_FINITE = new Map([
-  ["nan", NaN],
-  ["infinity", Infinity],
-  ["+infinity", Infinity],
-  ["inf", Infinity],
-  ["+inf", Infinity],
-  ["-infinity", -Infinity],
-  ["-inf", -Infinity],
-]);
-
-const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
-
-// The number a person typed, or null when the text is no number.
-export function parseReading(text) {
-  const trimmed = text.trim();
-  const named = NON_FINITE.get(trimmed.toLowerCase());
-  if (named !== undefined) return named;
-  return DECIMAL.test(trimmed) ? Number(trimmed) : null;
-}
+// Text a person types is not read here: the server reads it, as the command
+// line reads a number.
 
 // A reading as JSON can carry it.
 export function encodeReading(value) {

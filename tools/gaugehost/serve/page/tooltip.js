@@ -1,11 +1,14 @@
 // The help identifier of the mouse area under the pointer, asked from the
 // server at most `requestsPerSecond` times a second: the pointer's latest
-// place is asked for, the places it passed on the way are not.
+// place is asked for, the places it passed on the way are not. A request
+// that fails says why in the tooltip's place.
 
 import { fetchHelpId } from "./server.js";
 
-function helpText(helpId) {
-  return `help id ${helpId} (0x${helpId.toString(16)})`;
+// What the tooltip shows for a help identifier: nothing for none.
+function helpAnswer(helpId) {
+  if (helpId === null || helpId === undefined) return null;
+  return { text: `help id ${helpId} (0x${helpId.toString(16)})`, problem: false };
 }
 
 export class HoverTooltip {
@@ -45,14 +48,14 @@ export class HoverTooltip {
       return;
     }
     this.#lastAsked = performance.now();
-    let helpId = null;
+    let answer;
     try {
-      helpId = await fetchHelpId(asked.gaugeId, asked.x, asked.y);
+      answer = helpAnswer(await fetchHelpId(asked.gaugeId, asked.x, asked.y));
     } catch (error) {
-      console.warn(error);
+      answer = { text: error.message, problem: true };
     }
     const now = this.#wanted;
-    if (now && now.gaugeId === asked.gaugeId) this.#show(helpId);
+    if (now && now.gaugeId === asked.gaugeId) this.#show(answer);
     if (now && (now.gaugeId !== asked.gaugeId || now.x !== asked.x || now.y !== asked.y)) {
       this.#askSoon();
     } else {
@@ -60,9 +63,11 @@ export class HoverTooltip {
     }
   }
 
-  #show(helpId) {
-    this.#element.hidden = helpId === null || helpId === undefined;
-    if (!this.#element.hidden) this.#element.textContent = helpText(helpId);
+  #show(answer) {
+    this.#element.hidden = answer === null;
+    if (answer === null) return;
+    this.#element.textContent = answer.text;
+    this.#element.classList.toggle("problem", answer.problem);
   }
 
   #place(clientX, clientY) {
