@@ -71,7 +71,6 @@ TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
   for (const auto& [arguments, message] : cases) {
     auto parsed = ParseArguments(kSample, arguments);
     ASSERT_FALSE(parsed) << message;
-    EXPECT_EQ(parsed.error().message.find("gaugehost sample: "), 0u);
     EXPECT_THAT(parsed.error().message, HasSubstr(message));
   }
 }

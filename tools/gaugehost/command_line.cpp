@@ -4,8 +4,6 @@
 #include <optional>
 #include <sstream>
 
-#include "support/printable.h"
-
 namespace gaugehost {
 
 namespace {
@@ -26,8 +24,6 @@ const Verb* FindVerb(std::string_view name) {
   }
   return nullptr;
 }
-
-std::string Prefix(const Verb& verb) { return "gaugehost " + std::string(verb.name) + ": "; }
 
 bool LooksLikeOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
@@ -64,27 +60,27 @@ support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std
       inline_value = argument.substr(equals + 1);
     }
     const OptionSpec* option = FindOption(verb, name);
-    if (!option) return support::Error{Prefix(verb) + "unknown option '" + std::string(name) + "'"};
+    if (!option) return support::Error{"unknown option '" + std::string(name) + "'"};
     std::vector<std::string>& values = invocation.options[std::string(option->name)];
     if (!values.empty() && !option->repeatable) {
-      return support::Error{Prefix(verb) + "option '" + std::string(option->name) + "' given twice"};
+      return support::Error{"option '" + std::string(option->name) + "' given twice"};
     }
     if (option->value_name.empty()) {
-      if (inline_value) return support::Error{Prefix(verb) + "option '" + std::string(name) + "' takes no value"};
+      if (inline_value) return support::Error{"option '" + std::string(name) + "' takes no value"};
       values.emplace_back();
     } else if (inline_value) {
       values.emplace_back(*inline_value);
     } else if (i + 1 < arguments.size()) {
       values.emplace_back(arguments[++i]);
     } else {
-      return support::Error{Prefix(verb) + "option '" + std::string(name) + "' needs a value (" +
-                            std::string(option->value_name) + ")"};
+      return support::Error{"option '" + std::string(name) + "' needs a value (" + std::string(option->value_name) +
+                            ")"};
     }
   }
   if (invocation.Has(kHelpOption.name)) return invocation;
   const size_t count = invocation.positionals.size();
   if (count < verb.min_positionals || count > verb.max_positionals) {
-    return support::Error{Prefix(verb) + "expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
+    return support::Error{"expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
                           (count == 1 ? " argument" : " arguments") + " (see 'gaugehost " + std::string(verb.name) +
                           " --help')"};
   }
@@ -126,10 +122,8 @@ std::string VerbHelp(const Verb& verb) {
 }
 
 int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
-  if (arguments.empty()) {
-    err << "gaugehost: no verb given (see 'gaugehost --help')\n";
-    return kExitUnusable;
-  }
+  const VerbContext tool("", out, err);
+  if (arguments.empty()) return tool.Unusable({"no verb given (see 'gaugehost --help')"});
   const std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
     out << ToolHelp();
@@ -141,20 +135,17 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
   }
   const Verb* verb = FindVerb(first);
   if (!verb) {
-    err << "gaugehost: unknown " << (LooksLikeOption(first) ? "option" : "verb") << " '" << support::Printable(first)
-        << "' (see 'gaugehost --help')\n";
-    return kExitUnusable;
+    return tool.Unusable({"unknown " + std::string(LooksLikeOption(first) ? "option" : "verb") + " '" +
+                          std::string(first) + "' (see 'gaugehost --help')"});
   }
+  const VerbContext context(verb->name, out, err);
   auto invocation = ParseArguments(*verb, arguments.subspan(1));
-  if (!invocation) {
-    err << support::Printable(invocation.error().message) << "\n";
-    return kExitUnusable;
-  }
+  if (!invocation) return context.Unusable(invocation.error());
   if (invocation->Has(kHelpOption.name)) {
     out << VerbHelp(*verb);
     return kExitOk;
   }
-  return verb->run(*invocation, out, err);
+  return verb->run(*invocation, context);
 }
 
 }  // namespace gaugehost

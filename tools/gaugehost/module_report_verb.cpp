@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/inspect/module_overview.h"
-#include "support/printable.h"
 #include "tools/gaugehost/report/json_report_writer.h"
 #include "tools/gaugehost/report/module_report.h"
 #include "tools/gaugehost/report/text_report_writer.h"
@@ -32,27 +31,20 @@ constexpr std::string_view kDescription =
     "Exit status 2, with one line on standard error, when the file cannot be loaded as a module, or\n"
     "when its records or mouse areas cannot be read; the report then shows what could be read.";
 
-int RunInspect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunInspect(const Invocation& invocation, const VerbContext& context) {
   const std::string& path = invocation.positionals.front();
   auto file = host::ReadModuleFile(path);
   auto inspection = file ? InspectInWorker(*file) : support::Result<host::Inspection>(file.error());
-  if (!inspection) {
-    err << "gaugehost inspect: " << support::Printable(inspection.error().message) << "\n";
-    return kExitUnusable;
-  }
+  if (!inspection) return context.Unusable(inspection.error());
   if (invocation.Has("--json")) {
     JsonReportWriter json;
     WriteInspectReport(*inspection, json);
-    WriteJson(json.document(), out);
+    WriteJson(json.document(), context.out());
   } else {
-    TextReportWriter text(out);
+    TextReportWriter text(context.out());
     WriteInspectReport(*inspection, text);
   }
-  if (inspection->problem) {
-    err << "gaugehost inspect: " << support::Printable(path) << ": " << support::Printable(*inspection->problem)
-        << "\n";
-    return kExitUnusable;
-  }
+  if (inspection->problem) return context.Unusable({path + ": " + *inspection->problem});
   return kExitOk;
 }
 

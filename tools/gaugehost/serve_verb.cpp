@@ -4,9 +4,7 @@
 
 #include <filesystem>
 
-#include "support/printable.h"
 #include "tools/gaugehost/option_values.h"
-#include "tools/gaugehost/picture_options.h"
 #include "tools/gaugehost/serve_panel.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -46,17 +44,17 @@ support::Status CheckModulesExist(const std::vector<std::string>& modules) {
   for (const std::string& module : modules) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(module, error)) {
-      return support::Error{support::Printable(module) + ": no such file"};
+      return support::Error{module + ": no such file"};
     }
   }
   return support::Ok();
 }
 
-int RunServe(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunServe(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadServeOptions(invocation);
-  if (!options) return ReportUnusable(err, "serve", options.error());
-  if (auto exist = CheckModulesExist(options->modules); !exist) return ReportUnusable(err, "serve", exist.error());
-  return ServePanel(*options, out, err);
+  if (!options) return context.Unusable(options.error());
+  if (auto exist = CheckModulesExist(options->modules); !exist) return context.Unusable(exist.error());
+  return ServePanel(*options, context.out(), context.err());
 }
 
 }  // namespace
