@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/inspect/module_overview.h"
+#include "tools/gaugehost/report/inspect_report.h"
 #include "tools/gaugehost/report/json_report_writer.h"
-#include "tools/gaugehost/report/module_report.h"
 #include "tools/gaugehost/report/text_report_writer.h"
 #include "tools/gaugehost/verbs.h"
 #include "tools/gaugehost/worker/in_worker.h"
