@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gaugehost/tool_run.h"
+#include "tests/modules/gauge_expectations.h"
 
 namespace gaugehost {
 namespace {
@@ -36,6 +37,26 @@ TEST(GaugehostCommandLine, BadUsageGetsOneLineAndStatus2) {
     EXPECT_EQ(run.status, kExitUnusable);
     EXPECT_THAT(run.out, IsEmpty());
     EXPECT_THAT(run.err, MatchesRegex("gaugehost: [^\n]+\n"));
+  }
+}
+
+// Output cut short is a failure: a report that ends early must not look
+// like a whole one to whoever reads it through a pipe.
+TEST(GaugehostCommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string module = gauge_tests::ModulePath("engtemp");
+  const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
+      {{"--version"}, "gaugehost"},
+      {{"--help"}, "gaugehost"},
+      {{"check", "--help"}, "gaugehost check"},
+      {{"check", module}, "gaugehost check"},
+      {{"inspect", module}, "gaugehost inspect"},
+      {{"inspect", module, "--json"}, "gaugehost inspect"},
+  };
+  for (const auto& [arguments, prefix] : cases) {
+    std::ostream unwritable(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(RunTool(arguments, unwritable, err), kExitUnusable) << prefix;
+    EXPECT_EQ(err.str(), prefix + ": cannot write to standard output\n");
   }
 }
 

@@ -127,11 +127,11 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
   const std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
     out << ToolHelp();
-    return kExitOk;
+    return tool.Finished(kExitOk);
   }
   if (first == "--version") {
     out << kVersion << "\n";
-    return kExitOk;
+    return tool.Finished(kExitOk);
   }
   const Verb* verb = FindVerb(first);
   if (!verb) {
@@ -143,9 +143,9 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
   if (!invocation) return context.Unusable(invocation.error());
   if (invocation->Has(kHelpOption.name)) {
     out << VerbHelp(*verb);
-    return kExitOk;
+    return context.Finished(kExitOk);
   }
-  return verb->run(*invocation, context);
+  return context.Finished(verb->run(*invocation, context));
 }
 
 }  // namespace gaugehost

@@ -32,6 +32,11 @@ class VerbContext {
   // its control characters escaped; gives the exit status for it.
   [[nodiscard]] int Unusable(const support::Error& error) const;
 
+  // The exit status of a verb that ended with `status`: the status for
+  // unusable output, with its line, when what it wrote could not all be
+  // written, so that a report cut short never passes for a whole one.
+  [[nodiscard]] int Finished(int status) const;
+
  private:
   std::string verb_;
   std::ostream& out_;
