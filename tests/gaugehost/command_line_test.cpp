@@ -85,7 +85,15 @@ TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
   const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
       {{"a.dll", "--frob"}, "unknown option '--frob'"},
       {{"a.dll", "-o"}, "option '-o' needs a value (FILE)"},
+      // A value missing after the option was given once is missing all the same.
+      {{"a.dll", "-o", "x", "-o"}, "option '-o' needs a value (FILE)"},
+      {{"a.dll", "--output", "x", "--output"}, "option '--output' needs a value (FILE)"},
+      {{"a.dll", "--set", "1=2", "--set"}, "option '--set' needs a value (TOKEN=NUMBER)"},
+      // An option of the verb is no value for the one before it.
+      {{"a.dll", "-o", "--json"}, "option '-o' needs a value (FILE)"},
+      {{"a.dll", "-o", "--set=1=2"}, "option '-o' needs a value (FILE)"},
       {{"a.dll", "-o", "x", "--output", "y"}, "option '--output' given twice"},
+      {{"a.dll", "--json", "--json"}, "option '--json' given twice"},
       {{"a.dll", "--json=yes"}, "option '--json' takes no value"},
       {{}, "expected FILE..., got 0 arguments"},
   };
@@ -93,6 +101,27 @@ TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
     auto parsed = ParseArguments(kSample, arguments);
     ASSERT_FALSE(parsed) << message;
     EXPECT_THAT(parsed.error().message, HasSubstr(message));
+  }
+  // A value that merely starts with a dash is a value.
+  auto parsed = ParseArguments(kSample, std::vector<std::string_view>{"a.dll", "-o", "-", "--set", "-1=2"});
+  ASSERT_TRUE(parsed) << parsed.error().message;
+  EXPECT_EQ(parsed->Value("--output"), "-");
+  EXPECT_EQ(parsed->Value("--set"), "-1=2");
+}
+
+// The real verbs, as a user mistypes them: one line naming the tool, the
+// verb and the mistake.
+TEST(GaugehostCommandLine, RealVerbsNameTheMistake) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
+      {{"render", "a.dll", "-o", "out.png", "-o"}, "gaugehost render: option '-o' needs a value (OUT.png)\n"},
+      {{"render", "a.dll", "-o"}, "gaugehost render: option '-o' needs a value (OUT.png)\n"},
+      {{"render", "a.dll", "-o", "--scale", "2"}, "gaugehost render: option '-o' needs a value (OUT.png)\n"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const ToolRun run = Tool(arguments);
+    EXPECT_EQ(run.status, kExitUnusable) << message;
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_EQ(run.err, message);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace gaugehost {
 
@@ -26,6 +27,19 @@ const Verb* FindVerb(std::string_view name) {
 }
 
 bool LooksLikeOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// "--name=value" as the name and the value; any other option as its name.
+std::pair<std::string_view, std::optional<std::string_view>> SplitOption(std::string_view argument) {
+  const size_t equals = argument.find('=');
+  if (!argument.starts_with("--") || equals == std::string_view::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// An option of the verb is no value for the option before it: that one's
+// value is missing.
+bool IsOptionOf(const Verb& verb, std::string_view argument) {
+  return LooksLikeOption(argument) && FindOption(verb, SplitOption(argument).first) != nullptr;
+}
 
 }  // namespace
 
@@ -53,29 +67,25 @@ support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std
       only_positionals = true;
       continue;
     }
-    std::string_view name = argument;
-    std::optional<std::string_view> inline_value;
-    if (const size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      inline_value = argument.substr(equals + 1);
-    }
+    const auto [name, inline_value] = SplitOption(argument);
     const OptionSpec* option = FindOption(verb, name);
     if (!option) return support::Error{"unknown option '" + std::string(name) + "'"};
-    std::vector<std::string>& values = invocation.options[std::string(option->name)];
-    if (!values.empty() && !option->repeatable) {
-      return support::Error{"option '" + std::string(option->name) + "' given twice"};
-    }
+    std::string value;
     if (option->value_name.empty()) {
       if (inline_value) return support::Error{"option '" + std::string(name) + "' takes no value"};
-      values.emplace_back();
     } else if (inline_value) {
-      values.emplace_back(*inline_value);
-    } else if (i + 1 < arguments.size()) {
-      values.emplace_back(arguments[++i]);
+      value = *inline_value;
+    } else if (i + 1 < arguments.size() && !IsOptionOf(verb, arguments[i + 1])) {
+      value = arguments[++i];
     } else {
       return support::Error{"option '" + std::string(name) + "' needs a value (" + std::string(option->value_name) +
                             ")"};
     }
+    std::vector<std::string>& values = invocation.options[std::string(option->name)];
+    if (!values.empty() && !option->repeatable) {
+      return support::Error{"option '" + std::string(option->name) + "' given twice"};
+    }
+    values.push_back(std::move(value));
   }
   if (invocation.Has(kHelpOption.name)) return invocation;
   const size_t count = invocation.positionals.size();
