@@ -83,7 +83,11 @@ TEST(GaugehostCommandLine, ParsesOptionsInEitherFormAndPositionals) {
 
 TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
   const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
-      {{"a.dll", "--frob"}, "unknown option '--frob'"},
+      {{"a.dll", "--frob"}, "unknown option '--frob' (see 'gaugehost sample --help')"},
+      {{"a.dll", "--jsno"}, "unknown option '--jsno'; did you mean '--json'? (see 'gaugehost sample --help')"},
+      {{"a.dll", "-json"}, "unknown option '-json'; did you mean '--json'? (see 'gaugehost sample --help')"},
+      {{"a.dll", "--outptu=x"}, "unknown option '--outptu'; did you mean '--output'? (see 'gaugehost sample --help')"},
+      {{"a.dll", "-x"}, "unknown option '-x' (see 'gaugehost sample --help')"},
       {{"a.dll", "-o"}, "option '-o' needs a value (FILE)"},
       // A value missing after the option was given once is missing all the same.
       {{"a.dll", "-o", "x", "-o"}, "option '-o' needs a value (FILE)"},
@@ -95,12 +99,12 @@ TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
       {{"a.dll", "-o", "x", "--output", "y"}, "option '--output' given twice"},
       {{"a.dll", "--json", "--json"}, "option '--json' given twice"},
       {{"a.dll", "--json=yes"}, "option '--json' takes no value"},
-      {{}, "expected FILE..., got 0 arguments"},
+      {{}, "expected FILE..., got 0 arguments (see 'gaugehost sample --help')"},
   };
   for (const auto& [arguments, message] : cases) {
     auto parsed = ParseArguments(kSample, arguments);
     ASSERT_FALSE(parsed) << message;
-    EXPECT_THAT(parsed.error().message, HasSubstr(message));
+    EXPECT_EQ(parsed.error().message, message);
   }
   // A value that merely starts with a dash is a value.
   auto parsed = ParseArguments(kSample, std::vector<std::string_view>{"a.dll", "-o", "-", "--set", "-1=2"});
@@ -110,9 +114,17 @@ TEST(GaugehostCommandLine, RejectsMisusedOptionsNamingThem) {
 }
 
 // The real verbs, as a user mistypes them: one line naming the tool, the
-// verb and the mistake.
+// verb and the mistake, a near name when there is one, and where the help is.
 TEST(GaugehostCommandLine, RealVerbsNameTheMistake) {
   const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
+      {{"rendr"}, "gaugehost: unknown verb 'rendr'; did you mean 'render'? (see 'gaugehost --help')\n"},
+      {{"chekc", "a.dll"}, "gaugehost: unknown verb 'chekc'; did you mean 'check'? (see 'gaugehost --help')\n"},
+      {{"--verison"}, "gaugehost: unknown option '--verison'; did you mean '--version'? (see 'gaugehost --help')\n"},
+      {{"pamel"}, "gaugehost: unknown verb 'pamel'; did you mean 'panel'? (see 'gaugehost --help')\n"},
+      {{"draw"}, "gaugehost: unknown verb 'draw' (see 'gaugehost --help')\n"},
+      {{"render", "a.dll", "--scael", "2", "-o", "a.png"},
+       "gaugehost render: unknown option '--scael'; did you mean '--scale'? (see 'gaugehost render --help')\n"},
+      {{"panel", "a.dll", "--frob"}, "gaugehost panel: unknown option '--frob' (see 'gaugehost panel --help')\n"},
       {{"render", "a.dll", "-o", "out.png", "-o"}, "gaugehost render: option '-o' needs a value (OUT.png)\n"},
       {{"render", "a.dll", "-o"}, "gaugehost render: option '-o' needs a value (OUT.png)\n"},
       {{"render", "a.dll", "-o", "--scale", "2"}, "gaugehost render: option '-o' needs a value (OUT.png)\n"},

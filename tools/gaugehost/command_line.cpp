@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include "tools/gaugehost/nearest_name.h"
+
 namespace gaugehost {
 
 namespace {
@@ -41,6 +43,35 @@ bool IsOptionOf(const Verb& verb, std::string_view argument) {
   return LooksLikeOption(argument) && FindOption(verb, SplitOption(argument).first) != nullptr;
 }
 
+// " (see 'gaugehost render --help')", or the tool's help for no verb.
+std::string SeeHelp(std::string_view verb) {
+  return " (see 'gaugehost " + std::string(verb) + (verb.empty() ? "" : " ") + "--help')";
+}
+
+// "unknown option '--scael'; did you mean '--scale'? (see ...)"
+support::Error Unknown(std::string_view kind, std::string_view typed, std::span<const std::string_view> names,
+                       std::string_view verb) {
+  std::string message = "unknown " + std::string(kind) + " '" + std::string(typed) + "'";
+  if (auto nearest = NearestName(typed, names)) message += "; did you mean '" + std::string(*nearest) + "'?";
+  return {message + SeeHelp(verb)};
+}
+
+support::Error UnknownOption(const Verb& verb, std::string_view typed) {
+  std::vector<std::string_view> names = {kHelpOption.name};
+  for (const OptionSpec& option : verb.options) names.push_back(option.name);
+  return Unknown("option", typed, names, verb.name);
+}
+
+// What the tool takes in place of a verb.
+constexpr std::string_view kToolOptions[] = {"--help", "--version"};
+
+support::Error UnknownVerb(std::string_view typed) {
+  if (LooksLikeOption(typed)) return Unknown("option", typed, kToolOptions, "");
+  std::vector<std::string_view> names;
+  for (const Verb& verb : Verbs()) names.push_back(verb.name);
+  return Unknown("verb", typed, names, "");
+}
+
 }  // namespace
 
 std::string Invocation::Value(std::string_view option, std::string otherwise) const {
@@ -69,7 +100,7 @@ support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std
     }
     const auto [name, inline_value] = SplitOption(argument);
     const OptionSpec* option = FindOption(verb, name);
-    if (!option) return support::Error{"unknown option '" + std::string(name) + "'"};
+    if (!option) return UnknownOption(verb, name);
     std::string value;
     if (option->value_name.empty()) {
       if (inline_value) return support::Error{"option '" + std::string(name) + "' takes no value"};
@@ -91,8 +122,7 @@ support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std
   const size_t count = invocation.positionals.size();
   if (count < verb.min_positionals || count > verb.max_positionals) {
     return support::Error{"expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
-                          (count == 1 ? " argument" : " arguments") + " (see 'gaugehost " + std::string(verb.name) +
-                          " --help')"};
+                          (count == 1 ? " argument" : " arguments") + SeeHelp(verb.name)};
   }
   return invocation;
 }
@@ -133,7 +163,7 @@ std::string VerbHelp(const Verb& verb) {
 
 int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
   const VerbContext tool("", out, err);
-  if (arguments.empty()) return tool.Unusable({"no verb given (see 'gaugehost --help')"});
+  if (arguments.empty()) return tool.Unusable({"no verb given" + SeeHelp("")});
   const std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
     out << ToolHelp();
@@ -144,10 +174,7 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
     return tool.Finished(kExitOk);
   }
   const Verb* verb = FindVerb(first);
-  if (!verb) {
-    return tool.Unusable({"unknown " + std::string(LooksLikeOption(first) ? "option" : "verb") + " '" +
-                          std::string(first) + "' (see 'gaugehost --help')"});
-  }
+  if (!verb) return tool.Unusable(UnknownVerb(first));
   const VerbContext context(verb->name, out, err);
   auto invocation = ParseArguments(*verb, arguments.subspan(1));
   if (!invocation) return context.Unusable(invocation.error());
