@@ -1,5 +1,6 @@
 #include "tools/gaugehost/report/inspect_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -302,6 +303,15 @@ std::string ContentText(const host::ResourceFacts& facts) {
   return "-";
 }
 
+// A row of the resources table. A column is as wide as its widest entry
+// needs, however long a resource's name, so that nothing is cut short.
+std::string ResourceRow(std::string type, std::string id, std::string language, std::string bytes,
+                        const std::string& content) {
+  for (std::string* column : {&type, &id, &language}) column->resize(std::max<size_t>(column->size(), 9), ' ');
+  return type + " " + id + " " + language + " " + std::string(bytes.size() < 8 ? 8 - bytes.size() : 0, ' ') + bytes +
+         "  " + content;
+}
+
 void InspectReport::BitmapContent(const host::BitmapFacts& bitmap) {
   out_.Fact("format", "bitmap", {});
   out_.Fact("bitmap",
@@ -315,15 +325,13 @@ void InspectReport::BitmapContent(const host::BitmapFacts& bitmap) {
 
 void InspectReport::Resources() {
   out_.Section("resources");
-  char row[256];
-  std::snprintf(row, sizeof row, "%-10s%-10s%-10s%8s  %s", "type", "id", "language", "bytes", "content");
-  out_.OutlineOnly(Line{"", row});
+  out_.OutlineOnly(Line{"", ResourceRow("type", "id", "language", "bytes", "content")});
   const auto list = out_.List("resources", false);
   for (const host::ResourceFacts& facts : inspection_.resources) {
     const host::Resource& resource = facts.resource;
-    std::snprintf(row, sizeof row, "%-9s %-9s %-9s %8u  ", TypeText(resource.type).c_str(),
-                  ResourceKeyText(resource.name).c_str(), Hex4(resource.language).c_str(), resource.size);
-    const auto group = out_.Group("", Line{"", row + ContentText(facts)});
+    const std::string row = ResourceRow(TypeText(resource.type), ResourceKeyText(resource.name),
+                                        Hex4(resource.language), std::to_string(resource.size), ContentText(facts));
+    const auto group = out_.Group("", Line{"", row});
     out_.Fact("type", ResourceKeyJson(resource.type), {});
     out_.Fact("id", ResourceKeyJson(resource.name), {});
     out_.Fact("language", resource.language, {});
