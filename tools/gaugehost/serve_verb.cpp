@@ -2,8 +2,7 @@
 // ticked in a worker of its own, until the tool is interrupted.
 #include <arpa/inet.h>
 
-#include <filesystem>
-
+#include "host/module/module_file.h"
 #include "tools/gaugehost/option_values.h"
 #include "tools/gaugehost/serve_panel.h"
 #include "tools/gaugehost/verbs.h"
@@ -38,14 +37,12 @@ support::Result<ServeOptions> ReadServeOptions(const Invocation& invocation) {
   return options;
 }
 
-// A module named on the command line must be a file now; one that breaks
-// later shows its fault on the panel instead.
-support::Status CheckModulesExist(const std::vector<std::string>& modules) {
+// A module named on the command line must be a module file that can be
+// read now, as inspect and check read it; one that breaks later shows its
+// fault on the panel instead.
+support::Status CheckModulesReadable(const std::vector<std::string>& modules) {
   for (const std::string& module : modules) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(module, error)) {
-      return support::Error{module + ": no such file"};
-    }
+    if (auto file = host::ReadModuleFile(module); !file) return file.error();
   }
   return support::Ok();
 }
@@ -53,7 +50,7 @@ support::Status CheckModulesExist(const std::vector<std::string>& modules) {
 int RunServe(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadServeOptions(invocation);
   if (!options) return context.Unusable(options.error());
-  if (auto exist = CheckModulesExist(options->modules); !exist) return context.Unusable(exist.error());
+  if (auto readable = CheckModulesReadable(options->modules); !readable) return context.Unusable(readable.error());
   return ServePanel(*options, context.out(), context.err());
 }
 
