@@ -139,7 +139,7 @@ std::string ToolHelp() {
           "  --version  show the version\n\n"
           "Every verb shows a module's addresses at its preferred base, where its file places them,\n"
           "wherever the module was laid out to run.\n\n"
-          "exit status: 0 done, 1 check found faults, 2 bad usage or unusable input\n";
+          "exit status: 0 done, 1 check found faults, 2 bad usage, unusable input or unwritable output\n";
   return text.str();
 }
 
