@@ -3,6 +3,8 @@
 // do: a folder or a device is not "no such file".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
 

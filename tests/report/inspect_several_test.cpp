@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/gaugehost/json_reader.h"
 #include "tests/modules/gauge_expectations.h"
 #include "tests/report/inspect_run.h"

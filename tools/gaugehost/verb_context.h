@@ -16,7 +16,7 @@ namespace gaugehost {
 // worst of theirs.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFindings = 1;  // check found faults
-inline constexpr int kExitUnusable = 2;  // bad usage or unusable input
+inline constexpr int kExitUnusable = 2;  // bad usage, unusable input or unwritable output
 
 class VerbContext {
  public:
