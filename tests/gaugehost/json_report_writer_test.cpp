@@ -91,20 +91,20 @@ TEST(JsonLayout, NestsGroupsAndListsAndKeepsPlainContainersOnOneLine) {
   JsonReportWriter writer;
   writer.Fact("name", "a\"b", Line{"name", "shown only in the outline"});
   writer.Fact("point", Json::array({151, 151}), {});
-  writer.BeginList("empty", false);
-  writer.EndList();
-  writer.BeginList("list", false);
-  writer.BeginGroup("", {});
-  writer.Fact("x", Json::array({1}), {});
-  writer.Fact("y", nullptr, {});
-  writer.EndGroup();
-  writer.Fact("", false, {});
-  writer.BeginGroup("", {});
-  writer.BeginList("inner", false);
-  writer.Fact("", Json::array({1, 2}), {});
-  writer.EndList();
-  writer.EndGroup();
-  writer.EndList();
+  { const auto empty = writer.List("empty", false); }
+  {
+    const auto list = writer.List("list", false);
+    {
+      const auto group = writer.Group("", {});
+      writer.Fact("x", Json::array({1}), {});
+      writer.Fact("y", nullptr, {});
+    }
+    writer.Fact("", false, {});
+    const auto group = writer.Group("", {});
+    const auto inner = writer.List("inner", false);
+    writer.Fact("", Json::array({1, 2}), {});
+  }
+  writer.Fact("after", 1, {});
   std::ostringstream out;
   WriteJson(writer.document(), out);
   EXPECT_EQ(out.str(),
@@ -118,7 +118,8 @@ TEST(JsonLayout, NestsGroupsAndListsAndKeepsPlainContainersOnOneLine) {
             "    {\n"
             "      \"inner\": [[1, 2]]\n"
             "    }\n"
-            "  ]\n"
+            "  ],\n"
+            "  \"after\": 1\n"
             "}\n");
   EXPECT_TRUE(ParseJson(out.str()).ok());
 }

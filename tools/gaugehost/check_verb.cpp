@@ -1,4 +1,5 @@
 // gaugehost check MODULE.dll...: the conformance check of gauge modules.
+#include <algorithm>
 #include <ostream>
 
 #include "host/session/gauge_session.h"
@@ -24,14 +25,10 @@ void PrintFindings(const std::string& path, const std::vector<host::Finding>& fi
   }
 }
 
-int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunCheck(const Invocation& invocation, const VerbContext& context) {
   auto budget = ReadBudgetOptions(invocation);
-  if (!budget) {
-    err << "gaugehost check: " << support::Printable(budget.error().message) << "\n";
-    return kExitUnusable;
-  }
-  bool any_findings = false;
-  bool any_unusable = false;
+  if (!budget) return context.Unusable(budget.error());
+  int status = kExitOk;
   // Each module is checked in its own worker, the workers at once; each
   // module's lines are printed in the order given, as soon as it and those
   // before it are done.
@@ -43,16 +40,15 @@ int RunCheck(const Invocation& invocation, std::ostream& out, std::ostream& err)
   };
   auto print = [&](size_t i, const support::Result<std::vector<host::Finding>>& findings) {
     if (!findings) {
-      err << "gaugehost check: " << support::Printable(findings.error().message) << "\n";
-      any_unusable = true;
+      status = std::max(status, context.Unusable(findings.error()));
       return;
     }
-    PrintFindings(paths[i], *findings, out);
-    out.flush();
-    any_findings = any_findings || !findings->empty();
+    PrintFindings(paths[i], *findings, context.out());
+    context.out().flush();
+    status = std::max(status, findings->empty() ? kExitOk : kExitFindings);
   };
   support::InParallelInOrder(paths.size(), check, print);
-  return any_unusable ? kExitUnusable : any_findings ? kExitFindings : kExitOk;
+  return status;
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <sstream>
+#include <utility>
 
-#include "support/printable.h"
+#include "tools/gaugehost/nearest_name.h"
 
 namespace gaugehost {
 
@@ -27,9 +28,49 @@ const Verb* FindVerb(std::string_view name) {
   return nullptr;
 }
 
-std::string Prefix(const Verb& verb) { return "gaugehost " + std::string(verb.name) + ": "; }
-
 bool LooksLikeOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// "--name=value" as the name and the value; any other option as its name.
+std::pair<std::string_view, std::optional<std::string_view>> SplitOption(std::string_view argument) {
+  const size_t equals = argument.find('=');
+  if (!argument.starts_with("--") || equals == std::string_view::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// An option of the verb is no value for the option before it: that one's
+// value is missing.
+bool IsOptionOf(const Verb& verb, std::string_view argument) {
+  return LooksLikeOption(argument) && FindOption(verb, SplitOption(argument).first) != nullptr;
+}
+
+// " (see 'gaugehost render --help')", or the tool's help for no verb.
+std::string SeeHelp(std::string_view verb) {
+  return " (see 'gaugehost " + std::string(verb) + (verb.empty() ? "" : " ") + "--help')";
+}
+
+// "unknown option '--scael'; did you mean '--scale'? (see ...)"
+support::Error Unknown(std::string_view kind, std::string_view typed, std::span<const std::string_view> names,
+                       std::string_view verb) {
+  std::string message = "unknown " + std::string(kind) + " '" + std::string(typed) + "'";
+  if (auto nearest = NearestName(typed, names)) message += "; did you mean '" + std::string(*nearest) + "'?";
+  return {message + SeeHelp(verb)};
+}
+
+support::Error UnknownOption(const Verb& verb, std::string_view typed) {
+  std::vector<std::string_view> names = {kHelpOption.name};
+  for (const OptionSpec& option : verb.options) names.push_back(option.name);
+  return Unknown("option", typed, names, verb.name);
+}
+
+// What the tool takes in place of a verb.
+constexpr std::string_view kToolOptions[] = {"--help", "--version"};
+
+support::Error UnknownVerb(std::string_view typed) {
+  if (LooksLikeOption(typed)) return Unknown("option", typed, kToolOptions, "");
+  std::vector<std::string_view> names;
+  for (const Verb& verb : Verbs()) names.push_back(verb.name);
+  return Unknown("verb", typed, names, "");
+}
 
 }  // namespace
 
@@ -57,36 +98,31 @@ support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std
       only_positionals = true;
       continue;
     }
-    std::string_view name = argument;
-    std::optional<std::string_view> inline_value;
-    if (const size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      inline_value = argument.substr(equals + 1);
-    }
+    const auto [name, inline_value] = SplitOption(argument);
     const OptionSpec* option = FindOption(verb, name);
-    if (!option) return support::Error{Prefix(verb) + "unknown option '" + std::string(name) + "'"};
+    if (!option) return UnknownOption(verb, name);
+    std::string value;
+    if (option->value_name.empty()) {
+      if (inline_value) return support::Error{"option '" + std::string(name) + "' takes no value"};
+    } else if (inline_value) {
+      value = *inline_value;
+    } else if (i + 1 < arguments.size() && !IsOptionOf(verb, arguments[i + 1])) {
+      value = arguments[++i];
+    } else {
+      return support::Error{"option '" + std::string(name) + "' needs a value (" + std::string(option->value_name) +
+                            ")"};
+    }
     std::vector<std::string>& values = invocation.options[std::string(option->name)];
     if (!values.empty() && !option->repeatable) {
-      return support::Error{Prefix(verb) + "option '" + std::string(option->name) + "' given twice"};
+      return support::Error{"option '" + std::string(option->name) + "' given twice"};
     }
-    if (option->value_name.empty()) {
-      if (inline_value) return support::Error{Prefix(verb) + "option '" + std::string(name) + "' takes no value"};
-      values.emplace_back();
-    } else if (inline_value) {
-      values.emplace_back(*inline_value);
-    } else if (i + 1 < arguments.size()) {
-      values.emplace_back(arguments[++i]);
-    } else {
-      return support::Error{Prefix(verb) + "option '" + std::string(name) + "' needs a value (" +
-                            std::string(option->value_name) + ")"};
-    }
+    values.push_back(std::move(value));
   }
   if (invocation.Has(kHelpOption.name)) return invocation;
   const size_t count = invocation.positionals.size();
   if (count < verb.min_positionals || count > verb.max_positionals) {
-    return support::Error{Prefix(verb) + "expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
-                          (count == 1 ? " argument" : " arguments") + " (see 'gaugehost " + std::string(verb.name) +
-                          " --help')"};
+    return support::Error{"expected " + std::string(verb.arguments) + ", got " + std::to_string(count) +
+                          (count == 1 ? " argument" : " arguments") + SeeHelp(verb.name)};
   }
   return invocation;
 }
@@ -103,7 +139,7 @@ std::string ToolHelp() {
           "  --version  show the version\n\n"
           "Every verb shows a module's addresses at its preferred base, where its file places them,\n"
           "wherever the module was laid out to run.\n\n"
-          "exit status: 0 done, 1 check found faults, 2 bad usage or unusable input\n";
+          "exit status: 0 done, 1 check found faults, 2 bad usage, unusable input or unwritable output\n";
   return text.str();
 }
 
@@ -126,35 +162,27 @@ std::string VerbHelp(const Verb& verb) {
 }
 
 int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
-  if (arguments.empty()) {
-    err << "gaugehost: no verb given (see 'gaugehost --help')\n";
-    return kExitUnusable;
-  }
+  const VerbContext tool("", out, err);
+  if (arguments.empty()) return tool.Unusable({"no verb given" + SeeHelp("")});
   const std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
     out << ToolHelp();
-    return kExitOk;
+    return tool.Finished(kExitOk);
   }
   if (first == "--version") {
     out << kVersion << "\n";
-    return kExitOk;
+    return tool.Finished(kExitOk);
   }
   const Verb* verb = FindVerb(first);
-  if (!verb) {
-    err << "gaugehost: unknown " << (LooksLikeOption(first) ? "option" : "verb") << " '" << support::Printable(first)
-        << "' (see 'gaugehost --help')\n";
-    return kExitUnusable;
-  }
+  if (!verb) return tool.Unusable(UnknownVerb(first));
+  const VerbContext context(verb->name, out, err);
   auto invocation = ParseArguments(*verb, arguments.subspan(1));
-  if (!invocation) {
-    err << support::Printable(invocation.error().message) << "\n";
-    return kExitUnusable;
-  }
+  if (!invocation) return context.Unusable(invocation.error());
   if (invocation->Has(kHelpOption.name)) {
     out << VerbHelp(*verb);
-    return kExitOk;
+    return context.Finished(kExitOk);
   }
-  return verb->run(*invocation, out, err);
+  return context.Finished(verb->run(*invocation, context));
 }
 
 }  // namespace gaugehost

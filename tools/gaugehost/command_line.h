@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "support/result.h"
+#include "tools/gaugehost/verb_context.h"
 
 namespace gaugehost {
-
-// Exit statuses.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFindings = 1;  // check found faults
-inline constexpr int kExitUnusable = 2;  // bad usage or unusable input
 
 struct OptionSpec {
   std::string_view name;        // "--json"
@@ -44,13 +40,14 @@ struct Verb {
   std::vector<OptionSpec> options;
   size_t min_positionals;
   size_t max_positionals;  // SIZE_MAX: any number
-  int (*run)(const Invocation& invocation, std::ostream& out, std::ostream& err);
+  int (*run)(const Invocation& invocation, const VerbContext& context);
 };
 
 // The verbs, in the order the help lists them.
 std::span<const Verb> Verbs();
 
-// Reads a verb's arguments. The error is one line naming the argument at fault.
+// Reads a verb's arguments. The error is one line naming the argument at
+// fault, for the verb's context to write.
 support::Result<Invocation> ParseArguments(const Verb& verb, std::span<const std::string_view> arguments);
 
 std::string ToolHelp();

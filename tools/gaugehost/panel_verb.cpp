@@ -13,36 +13,36 @@ namespace gaugehost {
 
 namespace {
 
-int RunPanel(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunPanel(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadPictureOptions(invocation);
-  if (!options) return ReportUnusable(err, "panel", options.error());
+  if (!options) return context.Unusable(options.error());
   if (auto status = CheckOutputIsNoInput(*options, invocation.positionals); !status) {
-    return ReportUnusable(err, "panel", status.error());
+    return context.Unusable(status.error());
   }
   auto fonts = support::Fonts::Load(support::kDefaultFontDirectory);
-  if (!fonts) return ReportUnusable(err, "panel", fonts.error());
+  if (!fonts) return context.Unusable(fonts.error());
   // Each module runs in its own worker: they run, and are drawn, at once.
   const std::vector<std::string>& modules = invocation.positionals;
   auto started = support::InParallel(modules.size(), [&](size_t i) { return StartGauge(modules[i], *options); });
   std::vector<DisplayedGauge> gauges;
   for (auto& gauge : started) {
-    if (!gauge) return ReportUnusable(err, "panel", gauge.error());
+    if (!gauge) return context.Unusable(gauge.error());
     gauges.push_back(std::move(*gauge));
   }
-  WarnOfUnreadReadings(err, "panel", gauges, *options);
+  WarnOfUnreadReadings(context.err(), context.verb(), gauges, *options);
   const std::vector<double> scales = PanelScales(gauges, options->scale);
   auto drawn = support::InParallel(gauges.size(), [&](size_t i) { return gauges[i].Draw(scales[i]); });
   std::vector<support::Surface> pictures;
   std::vector<host::render::PanelGauge> placed;
   for (size_t i = 0; i < gauges.size(); ++i) {
-    if (!drawn[i]) return ReportUnusable(err, "panel", drawn[i].error());
+    if (!drawn[i]) return context.Unusable(drawn[i].error());
     pictures.push_back(std::move(*drawn[i]));
     placed.push_back({gauges[i].records().gauge_name, pictures.back().get()});
   }
   auto panel = host::render::ComposePanel(placed, options->scale, *fonts);
-  if (!panel) return ReportUnusable(err, "panel", panel.error());
-  if (auto written = WritePicture(panel->get(), *options, out); !written) {
-    return ReportUnusable(err, "panel", written.error());
+  if (!panel) return context.Unusable(panel.error());
+  if (auto written = WritePicture(panel->get(), *options, context.out()); !written) {
+    return context.Unusable(written.error());
   }
   return kExitOk;
 }

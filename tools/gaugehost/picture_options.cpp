@@ -4,7 +4,6 @@
 #include <charconv>
 #include <string>
 
-#include "support/printable.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/option_values.h"
 
@@ -72,11 +71,6 @@ support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation)
                     "gaugehost writes PNG pictures only: give a name ending in .png, or - for standard output");
   }
   return options;
-}
-
-int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error) {
-  err << "gaugehost " << verb << ": " << support::Printable(error.message) << "\n";
-  return kExitUnusable;
 }
 
 }  // namespace gaugehost

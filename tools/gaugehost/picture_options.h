@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -54,8 +53,5 @@ inline bool WritesToStandardOutput(const PictureOptions& options) { return optio
 
 // The error names the option and the value at fault.
 support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation);
-
-// Reports unusable input in one line and gives the exit status for it.
-int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error);
 
 }  // namespace gaugehost

@@ -7,19 +7,19 @@ namespace gaugehost {
 
 namespace {
 
-int RunRender(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunRender(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadPictureOptions(invocation);
-  if (!options) return ReportUnusable(err, "render", options.error());
+  if (!options) return context.Unusable(options.error());
   if (auto status = CheckOutputIsNoInput(*options, invocation.positionals); !status) {
-    return ReportUnusable(err, "render", status.error());
+    return context.Unusable(status.error());
   }
   auto gauge = StartGauge(invocation.positionals.front(), *options);
-  if (!gauge) return ReportUnusable(err, "render", gauge.error());
-  WarnOfUnreadReadings(err, "render", {&*gauge, 1}, *options);
+  if (!gauge) return context.Unusable(gauge.error());
+  WarnOfUnreadReadings(context.err(), context.verb(), {&*gauge, 1}, *options);
   auto picture = gauge->Draw(options->scale);
-  if (!picture) return ReportUnusable(err, "render", picture.error());
-  if (auto written = WritePicture(picture->get(), *options, out); !written) {
-    return ReportUnusable(err, "render", written.error());
+  if (!picture) return context.Unusable(picture.error());
+  if (auto written = WritePicture(picture->get(), *options, context.out()); !written) {
+    return context.Unusable(written.error());
   }
   return kExitOk;
 }

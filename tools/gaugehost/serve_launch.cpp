@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "support/program_beside.h"
-#include "tools/gaugehost/picture_options.h"
 #include "tools/gaugehost/serve_panel.h"
+#include "tools/gaugehost/verb_context.h"
 
 namespace gaugehost {
 

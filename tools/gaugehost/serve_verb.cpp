@@ -2,11 +2,8 @@
 // ticked in a worker of its own, until the tool is interrupted.
 #include <arpa/inet.h>
 
-#include <filesystem>
-
-#include "support/printable.h"
+#include "host/model/module_file.h"
 #include "tools/gaugehost/option_values.h"
-#include "tools/gaugehost/picture_options.h"
 #include "tools/gaugehost/serve_panel.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -40,23 +37,21 @@ support::Result<ServeOptions> ReadServeOptions(const Invocation& invocation) {
   return options;
 }
 
-// A module named on the command line must be a file now; one that breaks
-// later shows its fault on the panel instead.
-support::Status CheckModulesExist(const std::vector<std::string>& modules) {
+// A module named on the command line must be a module file that can be
+// read now, as inspect and check read it; one that breaks later shows its
+// fault on the panel instead.
+support::Status CheckModulesReadable(const std::vector<std::string>& modules) {
   for (const std::string& module : modules) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(module, error)) {
-      return support::Error{support::Printable(module) + ": no such file"};
-    }
+    if (auto file = host::ReadModuleFile(module); !file) return file.error();
   }
   return support::Ok();
 }
 
-int RunServe(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunServe(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadServeOptions(invocation);
-  if (!options) return ReportUnusable(err, "serve", options.error());
-  if (auto exist = CheckModulesExist(options->modules); !exist) return ReportUnusable(err, "serve", exist.error());
-  return ServePanel(*options, out, err);
+  if (!options) return context.Unusable(options.error());
+  if (auto readable = CheckModulesReadable(options->modules); !readable) return context.Unusable(readable.error());
+  return ServePanel(*options, context.out(), context.err());
 }
 
 }  // namespace

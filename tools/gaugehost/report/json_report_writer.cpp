@@ -69,11 +69,9 @@ void JsonReportWriter::BeginGroup(std::string_view key, std::optional<Line>) {
   open_.push_back(&Add(key, Json::object()));
 }
 
-void JsonReportWriter::EndGroup() { open_.pop_back(); }
-
 void JsonReportWriter::BeginList(std::string_view key, bool) { open_.push_back(&Add(key, Json::array())); }
 
-void JsonReportWriter::EndList() { open_.pop_back(); }
+void JsonReportWriter::End() { open_.pop_back(); }
 
 void JsonReportWriter::Fact(std::string_view key, Json value, std::optional<Line>) { Add(key, std::move(value)); }
 

@@ -15,16 +15,15 @@ class JsonReportWriter : public ReportWriter {
   JsonReportWriter() { open_.push_back(&document_); }
 
   void Section(std::string_view) override {}
-  void BeginGroup(std::string_view key, std::optional<Line> heading) override;
-  void EndGroup() override;
-  void BeginList(std::string_view key, bool indented) override;
-  void EndList() override;
   void Fact(std::string_view key, Json value, std::optional<Line> line) override;
   void OutlineOnly(Line) override {}
 
   const Json& document() const { return document_; }
 
  private:
+  void BeginGroup(std::string_view key, std::optional<Line> heading) override;
+  void BeginList(std::string_view key, bool indented) override;
+  void End() override;
   Json& Add(std::string_view key, Json value);
 
   Json document_ = Json::object();

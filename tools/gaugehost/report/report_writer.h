@@ -3,9 +3,10 @@
 // outline shows it, the text it shows there; the text and JSON back ends each
 // lay the same facts out their own way.
 //
-//   writer.BeginGroup("gauge", {});
-//   writer.Fact("name", "Engine Temp Gauge", "gauge", "\"Engine Temp Gauge\", 60 mm");
-//   writer.EndGroup();
+//   {
+//     const auto gauge = writer.Group("gauge", {});
+//     writer.Fact("name", "Engine Temp Gauge", Line{"gauge", "\"Engine Temp Gauge\", 60 mm"});
+//   }  // the group ends with its scope
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gaugehost {
 
@@ -27,6 +29,21 @@ struct Line {
 
 class ReportWriter {
  public:
+  // An open group or list, which ends when the scope leaves: whatever is
+  // written meanwhile goes into it, and what is opened inside it ends first.
+  class [[nodiscard]] Scope {
+   public:
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { writer_.End(); }
+
+   private:
+    friend class ReportWriter;
+    explicit Scope(ReportWriter& writer) : writer_(writer) {}
+
+    ReportWriter& writer_;
+  };
+
   virtual ~ReportWriter() = default;
 
   // A part of the outline under a heading of its own, after a blank line.
@@ -36,13 +53,17 @@ class ReportWriter {
   // Facts that belong together: a JSON object, under `key` or, inside a
   // list, as its next entry. The outline shows `heading` when there is one
   // and indents the group's lines under it.
-  virtual void BeginGroup(std::string_view key, std::optional<Line> heading) = 0;
-  virtual void EndGroup() = 0;
+  Scope Group(std::string_view key, std::optional<Line> heading) {
+    BeginGroup(key, std::move(heading));
+    return Scope(*this);
+  }
 
   // A JSON array under `key`. The outline writes its entries one level in
   // when `indented`, else at the level of the list itself.
-  virtual void BeginList(std::string_view key, bool indented) = 0;
-  virtual void EndList() = 0;
+  Scope List(std::string_view key, bool indented) {
+    BeginList(key, indented);
+    return Scope(*this);
+  }
 
   // A fact: `value` under `key` (or as the list's next entry), and `line`
   // in the outline, which shows nothing when there is none.
@@ -50,6 +71,12 @@ class ReportWriter {
 
   // A line of the outline alone, such as a table's column heads.
   virtual void OutlineOnly(Line line) = 0;
+
+ private:
+  virtual void BeginGroup(std::string_view key, std::optional<Line> heading) = 0;
+  virtual void BeginList(std::string_view key, bool indented) = 0;
+  // Ends the innermost group or list.
+  virtual void End() = 0;
 };
 
 // A number as JSON has one: NaN and the infinities, which JSON cannot write

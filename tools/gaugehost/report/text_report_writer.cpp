@@ -32,17 +32,15 @@ void TextReportWriter::BeginGroup(std::string_view, std::optional<Line> heading)
   level_ += opened_.back();
 }
 
-void TextReportWriter::EndGroup() {
-  level_ -= opened_.back();
-  opened_.pop_back();
-}
-
 void TextReportWriter::BeginList(std::string_view, bool indented) {
   opened_.push_back(indented ? 1 : 0);
   level_ += opened_.back();
 }
 
-void TextReportWriter::EndList() { EndGroup(); }
+void TextReportWriter::End() {
+  level_ -= opened_.back();
+  opened_.pop_back();
+}
 
 void TextReportWriter::Fact(std::string_view, Json, std::optional<Line> line) {
   if (line) Write(*line);

@@ -13,14 +13,13 @@ class TextReportWriter : public ReportWriter {
   explicit TextReportWriter(std::ostream& out) : out_(out) {}
 
   void Section(std::string_view heading) override;
-  void BeginGroup(std::string_view key, std::optional<Line> heading) override;
-  void EndGroup() override;
-  void BeginList(std::string_view key, bool indented) override;
-  void EndList() override;
   void Fact(std::string_view key, Json value, std::optional<Line> line) override;
   void OutlineOnly(Line line) override;
 
  private:
+  void BeginGroup(std::string_view key, std::optional<Line> heading) override;
+  void BeginList(std::string_view key, bool indented) override;
+  void End() override;
   void Write(const Line& line);
 
   std::ostream& out_;

@@ -1,5 +1,6 @@
-#include "tools/gaugehost/report/module_report.h"
+#include "tools/gaugehost/report/inspect_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +84,8 @@ class InspectReport {
   void BitmapContent(const host::BitmapFacts& bitmap);
   void VersionBlock();
   void Version(const host::VersionInfo& version);
+  void StringTables(const std::vector<host::StringTable>& tables);
+  void Translations(const std::vector<host::Translation>& translations);
 
   const host::Inspection& inspection_;
   ReportWriter& out_;
@@ -108,13 +111,12 @@ void InspectReport::Write() {
 
 void InspectReport::Gauge() {
   const host::GaugeRecords& records = *inspection_.records;
-  out_.BeginGroup("gauge", {});
+  const auto gauge = out_.Group("gauge", {});
   out_.Fact("name", records.gauge_name,
             Line{"gauge", Quoted(records.gauge_name) + ", " + std::to_string(records.header.default_size_mm) +
                               " mm, header at " + HexWord(records.header_address)});
   out_.Fact("default_size_mm", records.header.default_size_mm, {});
   out_.Fact("header", HexWord(records.header_address), {});
-  out_.EndGroup();
 }
 
 // An element's resource_id and what it resolves to.
@@ -157,7 +159,7 @@ void InspectReport::Needle(const NeedleElement& needle, const std::vector<host::
             Line{"max turn", std::to_string(needle.max_degrees_per_tick) + " degrees per tick"});
   out_.Fact("scale_table", HexWord(needle.scale.raw),
             Line{"scale", Count(scale.size(), "point", "points") + ", table at " + HexWord(needle.scale.raw)});
-  out_.BeginList("scale", true);
+  const auto table = out_.List("scale", true);
   char row[160];
   std::snprintf(row, sizeof row, "%-14s%14s%10s%10s", "dial pixel", "value", "bearing", "distance");
   out_.OutlineOnly(Line{"", row});
@@ -171,7 +173,6 @@ void InspectReport::Needle(const NeedleElement& needle, const std::vector<host::
                {"distance", point.distance}},
               Line{"", row});
   }
-  out_.EndList();
 }
 
 void InspectReport::Axis(std::string_view key, const HostVariable& source, Address<ValueCallback> callback, double min,
@@ -189,51 +190,46 @@ void InspectReport::Dial() {
   const host::GaugeRecords& records = *inspection_.records;
   const uint32_t next_elements = records.dial.header.next_elements.raw;
   out_.Section("elements");
-  out_.BeginGroup("dial",
-                  Line{"", std::string(host::kDialName) + ": static image at " + HexWord(records.dial_address)});
+  const auto dial =
+      out_.Group("dial", Line{"", std::string(host::kDialName) + ": static image at " + HexWord(records.dial_address)});
   HeaderFacts(host::kDialName, records.dial_address, records.dial.header);
   const std::string listed = next_elements == 0 ? "" : ", " + Count(records.moving.size(), "element", "elements");
   out_.Fact("next_elements", AddressJson(next_elements), Line{"next elements", ListAt(next_elements) + listed});
-  out_.BeginList("elements", false);
+  const auto elements = out_.List("elements", false);
   for (size_t i = 0; i < records.moving.size(); ++i) {
     const host::MovingElement& element = records.moving[i];
     const std::string name = host::ElementName(records, i);
-    out_.BeginGroup("", Line{"", name + ": " + std::string(host::ElementKind(element.header().element_type)) + " at " +
-                                     HexWord(element.address)});
+    const auto group =
+        out_.Group("", Line{"", name + ": " + std::string(host::ElementKind(element.header().element_type)) + " at " +
+                                    HexWord(element.address)});
     HeaderFacts(name, element.address, element.header());
     if (const NeedleElement* needle = element.needle()) Needle(*needle, inspection_.scales[i]);
     if (const MovingImageElement* image = element.image()) {
       Axis("x", image->source_x, image->callback_x, image->min_x, image->max_x);
       Axis("y", image->source_y, image->callback_y, image->min_y, image->max_y);
     }
-    out_.EndGroup();
   }
-  out_.EndList();
-  out_.EndGroup();
 }
 
 void InspectReport::FailureLists() {
   out_.Section("failure lists");
   if (inspection_.failure_lists.empty()) out_.OutlineOnly(Line{"", "none"});
-  out_.BeginList("failure_lists", false);
+  const auto lists = out_.List("failure_lists", false);
   for (const host::FailureListFacts& list : inspection_.failure_lists) {
     const bool shared = list.named_by.size() > 1;
     std::string heading = "failure list at " + HexWord(list.address) + (shared ? ", shared by: " : ", named by: ");
     for (size_t i = 0; i < list.named_by.size(); ++i) heading += (i ? ", " : "") + list.named_by[i];
-    out_.BeginGroup("", Line{"", heading});
+    const auto group = out_.Group("", Line{"", heading});
     out_.Fact("address", HexWord(list.address), {});
     out_.Fact("named_by", list.named_by, {});
     out_.Fact("shared", shared, {});
-    out_.BeginList("bindings", false);
+    const auto bindings = out_.List("bindings", false);
     for (const FailureBinding& binding : list.bindings) {
       out_.Fact("", {{"key", binding.failure_key}, {"action", binding.failure_action}},
                 Line{"", "key " + std::to_string(binding.failure_key) + ", action " +
                              std::to_string(binding.failure_action)});
     }
-    out_.EndList();
-    out_.EndGroup();
   }
-  out_.EndList();
 }
 
 void InspectReport::Areas(const std::vector<host::Area>& areas) {
@@ -245,15 +241,14 @@ void InspectReport::Areas(const std::vector<host::Area>& areas) {
                                                          std::to_string(box.width) + " x " + std::to_string(box.height);
     const std::string tooltip =
         help_id == 0 ? "0 (no tooltip)" : std::to_string(help_id) + " (" + support::Hex(help_id) + ")";
-    out_.BeginGroup("", Line{"", where + ", help id " + tooltip + ", cursor " + std::to_string(area.opening.cursor)});
+    const auto group =
+        out_.Group("", Line{"", where + ", help id " + tooltip + ", cursor " + std::to_string(area.opening.cursor)});
     out_.Fact("box", Json::array({box.x, box.y, box.width, box.height}), {});
     out_.Fact("whole_gauge", host::IsZeroBox(box), {});
     out_.Fact("help_id", help_id, {});
     out_.Fact("cursor", area.opening.cursor, {});
-    out_.BeginList("inner", false);
+    const auto inner = out_.List("inner", false);
     Areas(area.inner);
-    out_.EndList();
-    out_.EndGroup();
   }
 }
 
@@ -272,14 +267,12 @@ void InspectReport::MouseAreas() {
     heading = Line{"", "list at " + HexWord(areas.address) + ", " + Count(shown, "area", "areas") + " in " +
                            Count(areas.list.entries.size(), "entry", "entries")};
   }
-  out_.BeginGroup("mouse_areas", heading);
+  const auto group = out_.Group("mouse_areas", heading);
   out_.Fact("address", AddressJson(areas.address), {});
   out_.Fact("entries", areas.list.entries.size(), {});
   out_.Fact("area_count", shown, {});
-  out_.BeginList("areas", false);
+  const auto list = out_.List("areas", false);
   Areas(areas.list.areas);
-  out_.EndList();
-  out_.EndGroup();
 }
 
 Json ResourceKeyJson(const host::ResourceKey& key) { return key.is_name() ? Json(key.name()) : Json(key.id()); }
@@ -310,6 +303,15 @@ std::string ContentText(const host::ResourceFacts& facts) {
   return "-";
 }
 
+// A row of the resources table. A column is as wide as its widest entry
+// needs, however long a resource's name, so that nothing is cut short.
+std::string ResourceRow(std::string type, std::string id, std::string language, std::string bytes,
+                        const std::string& content) {
+  for (std::string* column : {&type, &id, &language}) column->resize(std::max<size_t>(column->size(), 9), ' ');
+  return type + " " + id + " " + language + " " + std::string(bytes.size() < 8 ? 8 - bytes.size() : 0, ' ') + bytes +
+         "  " + content;
+}
+
 void InspectReport::BitmapContent(const host::BitmapFacts& bitmap) {
   out_.Fact("format", "bitmap", {});
   out_.Fact("bitmap",
@@ -323,15 +325,13 @@ void InspectReport::BitmapContent(const host::BitmapFacts& bitmap) {
 
 void InspectReport::Resources() {
   out_.Section("resources");
-  char row[256];
-  std::snprintf(row, sizeof row, "%-10s%-10s%-10s%8s  %s", "type", "id", "language", "bytes", "content");
-  out_.OutlineOnly(Line{"", row});
-  out_.BeginList("resources", false);
+  out_.OutlineOnly(Line{"", ResourceRow("type", "id", "language", "bytes", "content")});
+  const auto list = out_.List("resources", false);
   for (const host::ResourceFacts& facts : inspection_.resources) {
     const host::Resource& resource = facts.resource;
-    std::snprintf(row, sizeof row, "%-9s %-9s %-9s %8u  ", TypeText(resource.type).c_str(),
-                  ResourceKeyText(resource.name).c_str(), Hex4(resource.language).c_str(), resource.size);
-    out_.BeginGroup("", Line{"", row + ContentText(facts)});
+    const std::string row = ResourceRow(TypeText(resource.type), ResourceKeyText(resource.name),
+                                        Hex4(resource.language), std::to_string(resource.size), ContentText(facts));
+    const auto group = out_.Group("", Line{"", row});
     out_.Fact("type", ResourceKeyJson(resource.type), {});
     out_.Fact("id", ResourceKeyJson(resource.name), {});
     out_.Fact("language", resource.language, {});
@@ -346,14 +346,12 @@ void InspectReport::Resources() {
     } else {
       out_.Fact("format", "other", {});
     }
-    out_.EndGroup();
   }
-  out_.EndList();
 }
 
 void InspectReport::Version(const host::VersionInfo& version) {
   const host::FixedFileInfo& fixed = version.fixed;
-  out_.BeginGroup("version", {});
+  const auto group = out_.Group("version", {});
   const std::string file_version = host::VersionNumber(fixed.file_version_ms, fixed.file_version_ls);
   const std::string product_version = host::VersionNumber(fixed.product_version_ms, fixed.product_version_ls);
   out_.Fact("file_version", file_version, Line{"file version", file_version});
@@ -366,26 +364,29 @@ void InspectReport::Version(const host::VersionInfo& version) {
             Line{"file type", std::to_string(fixed.file_type) + Named(kFileTypeNames, fixed.file_type) + "; subtype " +
                                   std::to_string(fixed.file_subtype)});
   out_.Fact("file_subtype", fixed.file_subtype, {});
-  out_.BeginList("string_tables", false);
-  for (const host::StringTable& table : version.string_tables) {
-    out_.BeginGroup("", Line{"strings", "table " + Quoted(table.key)});
+  StringTables(version.string_tables);
+  Translations(version.translations);
+}
+
+void InspectReport::StringTables(const std::vector<host::StringTable>& tables) {
+  const auto list = out_.List("string_tables", false);
+  for (const host::StringTable& table : tables) {
+    const auto group = out_.Group("", Line{"strings", "table " + Quoted(table.key)});
     out_.Fact("key", table.key, {});
-    out_.BeginList("strings", false);
+    const auto strings = out_.List("strings", false);
     for (const host::VersionString& string : table.strings) {
       out_.Fact("", {{"key", string.key}, {"value", string.value}}, Line{string.key, Quoted(string.value)});
     }
-    out_.EndList();
-    out_.EndGroup();
   }
-  out_.EndList();
-  out_.BeginList("translations", false);
-  for (const host::Translation& translation : version.translations) {
+}
+
+void InspectReport::Translations(const std::vector<host::Translation>& translations) {
+  const auto list = out_.List("translations", false);
+  for (const host::Translation& translation : translations) {
     out_.Fact("", {{"language", translation.language}, {"code_page", translation.code_page}},
               Line{"translation",
                    "language " + Hex4(translation.language) + ", code page " + std::to_string(translation.code_page)});
   }
-  out_.EndList();
-  out_.EndGroup();
 }
 
 void InspectReport::VersionBlock() {

@@ -12,7 +12,7 @@
 #include "tests/file_bytes.h"
 #include "tests/gaugehost/json_reader.h"
 #include "tests/pe/pe_builder.h"
-#include "tests/report/report_run.h"
+#include "tests/report/inspect_run.h"
 
 namespace gauge_tests {
 namespace {
@@ -48,6 +48,9 @@ std::vector<uint8_t> Bitmap(int32_t width, const std::vector<Colour>& palette,
 // Entries 3 and 5 are pure black; entry 0 is a near-black grey.
 const std::vector<Colour> kPalette = {{16, 16, 16}, {255, 255, 255}, {8, 0, 0}, {0, 0, 0}, {200, 0, 0}, {0, 0, 0}};
 
+// Longer than any column of the resources table.
+const std::string kLongName(300, 'N');
+
 // A DLL with the two exports, whose Linkage lists no gauge, and resources.
 std::vector<uint8_t> ModuleWithoutGauge() {
   constexpr uint32_t kExports = 0x1000, kRecords = 0x2000, kResources = 0x3000;
@@ -61,6 +64,7 @@ std::vector<uint8_t> ModuleWithoutGauge() {
                       {2, 0x1100, 0x0409, Bitmap(1, kPalette, {{0}})},                   // no black pixel
                       {2, 0x1200, 0x0409, Bitmap(1, {}, {{0, 0, 0}}, 24)},               // 24 bits per pixel
                       {"PICTURE", "FRAME", 0x0407, {1, 2, 3}},
+                      {"PICTURE", kLongName, 0x0407, {4}},
                   });
   return pe::PeBuilder()
       .AddSection({.name = ".edata", .rva = kExports, .data = exports})
@@ -93,11 +97,12 @@ TEST_F(InspectResources, ReadableReport) {
                          ": the records cannot be walked: Linkage lists no gauge (gauge_list entry 0 is null)\n");
   EXPECT_THAT(run.out, HasSubstr("\ngauge             not shown: the records cannot be walked: "));
   // Each resource's row: type, id, language, size, then what it holds.
-  for (const char* row : {"bitmap +0x1000 +0x0409 +[0-9]+ +3 x 2, 8 bits per pixel, 6 colours, pure black at index 5\n",
-                          "bitmap +0x1100 +0x0409 +[0-9]+ +1 x 1, 8 bits per pixel, 6 colours, no pure black\n",
-                          "bitmap +0x1200 +0x0409 +[0-9]+ +unreadable: bitmap: unsupported bit count 24",
-                          "\"PICTURE\" +\"FRAME\" +0x0407 +3 +-\n"}) {
-    EXPECT_THAT(run.out, ContainsRegex(std::string("\n +") + row));
+  for (const std::string& row : std::vector<std::string>{
+           "bitmap +0x1000 +0x0409 +[0-9]+ +3 x 2, 8 bits per pixel, 6 colours, pure black at index 5\n",
+           "bitmap +0x1100 +0x0409 +[0-9]+ +1 x 1, 8 bits per pixel, 6 colours, no pure black\n",
+           "bitmap +0x1200 +0x0409 +[0-9]+ +unreadable: bitmap: unsupported bit count 24",
+           "\"PICTURE\" +\"FRAME\" +0x0407 +3 +-\n", "\"PICTURE\" \"" + kLongName + "\" 0x0407 +1 +-\n"}) {
+    EXPECT_THAT(run.out, ContainsRegex("\n +" + row));
   }
   EXPECT_THAT(run.out, HasSubstr("\nversion block\n  none\n"));
 }
@@ -123,6 +128,7 @@ TEST_F(InspectResources, JsonDocument) {
   EXPECT_EQ(resources.at(3).at("id").get<std::string>(), "FRAME");
   EXPECT_EQ(resources.at(3).at("language").get<double>(), 0x0407);
   EXPECT_EQ(resources.at(3).at("format").get<std::string>(), "other");
+  EXPECT_EQ(resources.at(4).at("id").get<std::string>(), kLongName);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// What a verb runs with: where its output goes, and the one place that
+// writes its diagnostics. Every line of those names the tool and the verb,
+// "gaugehost render: ...", or the tool alone, "gaugehost: ...", for what goes
+// wrong before there is a verb.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace gaugehost {
+
+// Exit statuses, from best to worst: a run with several inputs ends with the
+// worst of theirs.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFindings = 1;  // check found faults
+inline constexpr int kExitUnusable = 2;  // bad usage, unusable input or unwritable output
+
+class VerbContext {
+ public:
+  // An empty `verb` speaks for the tool itself.
+  VerbContext(std::string_view verb, std::ostream& out, std::ostream& err) : verb_(verb), out_(out), err_(err) {}
+
+  std::string_view verb() const { return verb_; }
+  std::ostream& out() const { return out_; }
+  // For code that writes lines of its own to standard error.
+  std::ostream& err() const { return err_; }
+
+  // Writes the error on one line, after the tool's and the verb's name, with
+  // its control characters escaped; gives the exit status for it.
+  [[nodiscard]] int Unusable(const support::Error& error) const;
+
+  // The exit status of a verb that ended with `status`: the status for
+  // unusable output, with its line, when what it wrote could not all be
+  // written, so that a report cut short never passes for a whole one.
+  [[nodiscard]] int Finished(int status) const;
+
+ private:
+  std::string verb_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+// VerbContext::Unusable for code handed only the error stream.
+int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error);
+
+}  // namespace gaugehost
