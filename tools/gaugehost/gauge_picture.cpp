@@ -37,7 +37,7 @@ std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double s
   return host::render::PanelScales(sizes, scale);
 }
 
-void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const DisplayedGauge> gauges,
+void WarnOfUnreadReadings(const VerbContext& context, std::span<const DisplayedGauge> gauges,
                           const PictureOptions& options) {
   std::set<uint32_t> read;
   for (const DisplayedGauge& gauge : gauges) {
@@ -47,8 +47,7 @@ void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<co
   for (const host::Reading& reading : options.readings) {
     if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
     const std::string readers = gauges.size() == 1 ? gauges.front().session.name() + " reads" : "the modules read";
-    err << "gaugehost " << verb << ": warning: no module reads variable " << reading.token << "; " << readers << " "
-        << Tokens(read) << "\n";
+    context.Warning("no module reads variable " + std::to_string(reading.token) + "; " + readers + " " + Tokens(read));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "support/result.h"
 #include "tools/gaugehost/gauge_display.h"
 #include "tools/gaugehost/picture_options.h"
+#include "tools/gaugehost/verb_context.h"
 
 namespace gaugehost {
 
@@ -23,9 +24,9 @@ support::Result<DisplayedGauge> StartGauge(const std::filesystem::path& module, 
 // The scale of each gauge on a panel (host::render::PanelScales).
 std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double scale);
 
-// Warns on `err`, for each reading the options set that no gauge reads,
+// Warns, for each reading the options set that no gauge reads,
 // naming the variables the gauges do read.
-void WarnOfUnreadReadings(std::ostream& err, std::string_view verb, std::span<const DisplayedGauge> gauges,
+void WarnOfUnreadReadings(const VerbContext& context, std::span<const DisplayedGauge> gauges,
                           const PictureOptions& options);
 
 // Refuses an output that is one of the input modules.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/inspect/module_overview.h"
+#include "host/inspect/inspection.h"
 #include "support/in_parallel.h"
 #include "tools/gaugehost/module_inspection.h"
 #include "tools/gaugehost/report/inspect_report.h"

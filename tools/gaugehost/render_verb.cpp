@@ -15,7 +15,7 @@ int RunRender(const Invocation& invocation, const VerbContext& context) {
   }
   auto gauge = StartGauge(invocation.positionals.front(), *options);
   if (!gauge) return context.Unusable(gauge.error());
-  WarnOfUnreadReadings(context.err(), context.verb(), {&*gauge, 1}, *options);
+  WarnOfUnreadReadings(context, {&*gauge, 1}, *options);
   auto picture = gauge->Draw(options->scale);
   if (!picture) return context.Unusable(picture.error());
   if (auto written = WritePicture(picture->get(), *options, context.out()); !written) {

@@ -13,7 +13,7 @@
 
 namespace gaugehost {
 
-int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+int ServePanel(const ServeOptions& options, const VerbContext& context) {
   const std::filesystem::path program = support::ProgramBeside("gaugehost-serve", GAUGEHOST_SERVE_PATH);
   std::vector<std::string> arguments = {"gaugehost", "serve"};
   arguments.insert(arguments.end(), options.modules.begin(), options.modules.end());
@@ -21,10 +21,10 @@ int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  out.flush();
+  context.out().flush();
   std::cout.flush();
   execv(program.c_str(), argv.data());
-  return ReportUnusable(err, "serve", support::Error{"cannot start " + program.string() + ": " + std::strerror(errno)});
+  return context.Unusable({"cannot start " + program.string() + ": " + std::strerror(errno)});
 }
 
 }  // namespace gaugehost

@@ -5,9 +5,10 @@
 // and the tests serve in-process (serve/serve_panel.cpp).
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tools/gaugehost/verb_context.h"
 
 namespace gaugehost {
 
@@ -18,6 +19,6 @@ struct ServeOptions {
 };
 
 // Serves the live panel until interrupted; the tool's exit status.
-int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err);
+int ServePanel(const ServeOptions& options, const VerbContext& context);
 
 }  // namespace gaugehost

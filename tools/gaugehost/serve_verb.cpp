@@ -51,7 +51,7 @@ int RunServe(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadServeOptions(invocation);
   if (!options) return context.Unusable(options.error());
   if (auto readable = CheckModulesReadable(options->modules); !readable) return context.Unusable(readable.error());
-  return ServePanel(*options, context.out(), context.err());
+  return ServePanel(*options, context);
 }
 
 }  // namespace

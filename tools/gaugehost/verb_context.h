@@ -31,6 +31,11 @@ class VerbContext {
   // Writes the error on one line, after the tool's and the verb's name, with
   // its control characters escaped; gives the exit status for it.
   [[nodiscard]] int Unusable(const support::Error& error) const;
+  // "gaugehost render: warning: ...", on one line.
+  void Warning(std::string_view text) const;
+  // A line of news on standard error, after the tool's and the verb's name:
+  // what a long-running verb says it does.
+  void Note(std::string_view text) const;
 
   // The exit status of a verb that ended with `status`: the status for
   // unusable output, with its line, when what it wrote could not all be
@@ -42,8 +47,5 @@ class VerbContext {
   std::ostream& out_;
   std::ostream& err_;
 };
-
-// VerbContext::Unusable for code handed only the error stream.
-int ReportUnusable(std::ostream& err, std::string_view verb, const support::Error& error);
 
 }  // namespace gaugehost

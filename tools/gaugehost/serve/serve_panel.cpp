@@ -52,17 +52,17 @@ class StopOnSignal {
 
 }  // namespace
 
-int ServePanel(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+int ServePanel(const ServeOptions& options, const VerbContext& context) {
   LivePanel panel({options.modules.begin(), options.modules.end()});
   PanelServer server(panel);
   auto port = server.Bind(options.address, options.port);
-  if (!port) return ReportUnusable(err, "serve", port.error());
+  if (!port) return context.Unusable(port.error());
   {
     StopOnSignal stop(server);
     panel.Start();
-    out << Address(options, *port) << std::endl;
-    err << "gaugehost serve: " << options.modules.size() << " module" << (options.modules.size() == 1 ? "" : "s")
-        << " live at " << host::kTicksPerSecond << " ticks a second; Ctrl-C stops" << std::endl;
+    context.out() << Address(options, *port) << std::endl;
+    context.Note(std::to_string(options.modules.size()) + " module" + (options.modules.size() == 1 ? "" : "s") +
+                 " live at " + std::to_string(host::kTicksPerSecond) + " ticks a second; Ctrl-C stops");
     server.Run();
   }
   panel.Stop();
