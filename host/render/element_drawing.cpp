@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-
 namespace host::render {
 
 namespace {

@@ -22,8 +22,8 @@ namespace {
 using host::CallResult;
 using host::GaugeDriver;
 using host::ModuleHost;
-using support::Result;
 using host::ServiceCall;
+using support::Result;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using S = PanelService;

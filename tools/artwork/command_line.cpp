@@ -6,7 +6,7 @@ namespace {
 // Takes the value of the option at `i`, which must be there, be neither
 // empty nor another option, and come once.
 support::Status TakeValue(std::span<const std::string_view> arguments, size_t& i, const char* what, std::string& value,
-                       bool& given) {
+                          bool& given) {
   const std::string option(arguments[i]);
   if (i + 1 == arguments.size() || arguments[i + 1].empty() || arguments[i + 1].starts_with("--"))
     return support::Error{option + " needs " + what};

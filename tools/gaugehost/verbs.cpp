@@ -7,11 +7,7 @@ namespace gaugehost {
 
 std::span<const Verb> Verbs() {
   static const std::vector<Verb> verbs = {
-      InspectVerb(),
-      CheckVerb(),
-      RenderVerb(),
-      PanelVerb(),
-      ServeVerb(),
+      InspectVerb(), CheckVerb(), RenderVerb(), PanelVerb(), ServeVerb(),
   };
   return verbs;
 }
