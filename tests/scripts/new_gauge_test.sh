@@ -11,6 +11,10 @@ rm -rf "$work"
 mkdir -p "$work/source"
 for part in CMakeLists.txt cmake framework gauges examples scripts; do cp -r "$source_dir/$part" "$work/source/"; done
 cd "$work/source"
+# The sources as the project ships them: the gauges a designer has started
+# under gauges/custom, and their build lines, stay out of the copy.
+rm -rf gauges/custom
+sed -i '\|{CMAKE_CURRENT_SOURCE_DIR}/custom/|d' gauges/CMakeLists.txt
 export GAUGE_ARTWORK=$artwork
 
 # Each refusal: exit 2, one line naming the name, nothing made.
