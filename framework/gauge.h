@@ -88,6 +88,28 @@ struct ScaleTableRef {
   constexpr ScaleTableRef(RecordArray<ScalePoint, N>& table) : first(table.data()), size(N) {}
 };
 
+// False, but only once a template is made with it: an assertion on it fires
+// only in a template the gauge's code actually uses.
+template <class>
+inline constexpr bool kNeverTaken = false;
+
+// A value callback as the builders take it. Any routine converts to it, so
+// that one declared without the host's calling convention is refused in
+// words that say what to add, not as an initialiser list that fits nothing.
+struct ValueCallbackRef {
+  Address<ValueCallback> routine = nullptr;
+
+  constexpr ValueCallbackRef() = default;
+  constexpr ValueCallbackRef(decltype(nullptr)) {}
+  constexpr ValueCallbackRef(ValueCallback* callback) : routine(callback) {}
+  template <class Routine>
+  constexpr ValueCallbackRef(Routine*) {
+    static_assert(kNeverTaken<Routine>,
+                  "value callbacks are declared GAUGE_CALL, the host's calling convention, in exactly this form: "
+                  "double GAUGE_CALL Name(HostVariable* variable)");
+  }
+};
+
 struct NeedleSpec {
   uint32_t resource_id;
   Point position = kDialCentre;
@@ -95,7 +117,7 @@ struct NeedleSpec {
   Address<FailureBinding> failures = nullptr;
   uint32_t image_flags = 3;
   uint32_t token;
-  Address<ValueCallback> value_callback = nullptr;
+  ValueCallbackRef value_callback;
   Point needle_tip;
   ScaleTableRef scale;
   int32_t max_degrees_per_tick = 6;
@@ -111,7 +133,7 @@ constexpr NeedleElement Needle(const NeedleSpec& needle) {
                  .failures = needle.failures,
                  .image_flags = needle.image_flags},
       .source = {.token = needle.token},
-      .value_callback = needle.value_callback,
+      .value_callback = needle.value_callback.routine,
       .needle_tip = needle.needle_tip,
       .scale = needle.scale.first,
       .scale_size = needle.scale.size,
@@ -122,7 +144,7 @@ constexpr NeedleElement Needle(const NeedleSpec& needle) {
 // One axis of a moving image: its variable, callback and range.
 struct MovingAxis {
   uint32_t token;
-  Address<ValueCallback> callback = nullptr;
+  ValueCallbackRef callback;
   double min;
   double max;
 };
@@ -147,11 +169,11 @@ constexpr MovingImageElement MovingImage(const MovingImageSpec& image) {
                  .failures = image.failures,
                  .image_flags = image.image_flags},
       .source_x = {.token = image.x.token},
-      .callback_x = image.x.callback,
+      .callback_x = image.x.callback.routine,
       .min_x = image.x.min,
       .max_x = image.x.max,
       .source_y = {.token = image.y.token},
-      .callback_y = image.y.callback,
+      .callback_y = image.y.callback.routine,
       .min_y = image.y.min,
       .max_y = image.y.max,
   };

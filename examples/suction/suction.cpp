@@ -11,7 +11,9 @@ constexpr uint32_t kSuctionToken = 90;
 
 double GAUGE_CALL ClampSuction(HostVariable* suction) { return LimitToScale(suction, kSuctionScale); }
 
-// The needle drops to its lower limit when the vacuum system fails.
+// Failure 1, shared by the needle and the dial: while the host has it
+// active, the needle holds still where it stood, whichever the action (see
+// "Failure lists" in docs/writing-a-gauge.md).
 constinit auto failures = FailureList({
     {.failure_key = 1, .failure_action = 2},
 });

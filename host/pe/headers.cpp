@@ -1,5 +1,8 @@
 #include "host/pe/headers.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "host/pe/byte_reader.h"
 
 namespace host {
@@ -35,21 +38,35 @@ struct CoffHeader {
   uint16_t characteristics = 0;
 };
 
+// A file refused for what it is says that first, in words its user knows,
+// and then the header field that shows it.
+Error NotAWindowsDll(const std::string& detail) { return Error{"not a Windows DLL (" + detail + ")"}; }
+
 // The offset of the COFF header: just past the PE signature that the DOS
 // header points at.
 Result<uint64_t> FindCoffHeader(std::span<const uint8_t> file) {
   auto dos = Slice(file, 0, pe::kDosHeaderSize, "DOS header", "the file");
-  if (!dos) return dos.error();
+  if (!dos) return NotAWindowsDll(dos.error().message);
   if (const uint16_t magic = LoadU16(*dos, 0); magic != pe::kDosMagic) {
-    return Error{"DOS header: magic " + Hex(magic) + " is not \"MZ\""};
+    return NotAWindowsDll("DOS header: magic " + Hex(magic) + " is not \"MZ\"");
   }
   const uint32_t signature_offset = LoadU32(*dos, pe::kNewHeaderOffsetField);
   auto signature = Slice(file, signature_offset, pe::kPeSignatureSize, "PE signature", "the file");
-  if (!signature) return signature.error();
+  if (!signature) return NotAWindowsDll(signature.error().message);
   if (const uint32_t value = LoadU32(*signature, 0); value != pe::kPeSignature) {
-    return Error{"PE signature at " + Hex(signature_offset) + ": " + Hex(value) + " is not \"PE\\0\\0\""};
+    return NotAWindowsDll("PE signature at " + Hex(signature_offset) + ": " + Hex(value) + " is not \"PE\\0\\0\"");
   }
   return uint64_t{signature_offset} + pe::kPeSignatureSize;
+}
+
+// A Windows file for a processor other than the 32-bit x86 that gauge
+// modules run on: what it is, then its machine field.
+Error ForAnotherMachine(const CoffHeader& coff) {
+  const std::string kind = (coff.characteristics & pe::kFileDll) != 0 ? "DLL" : "Windows program";
+  const bool wide = std::ranges::find(pe::kMachinesOf64Bits, coff.machine) != std::end(pe::kMachinesOf64Bits);
+  const std::string what = wide ? "a 64-bit " + kind + "; gauge modules are 32-bit DLLs"
+                                : "a " + kind + " for another processor; gauge modules are 32-bit x86 DLLs";
+  return Error{what + " (COFF header: machine " + Hex(coff.machine) + " is not i386, " + Hex(pe::kMachineI386) + ")"};
 }
 
 Result<CoffHeader> ReadCoffHeader(std::span<const uint8_t> file, uint64_t offset) {
@@ -59,11 +76,10 @@ Result<CoffHeader> ReadCoffHeader(std::span<const uint8_t> file, uint64_t offset
                         .section_count = LoadU16(*bytes, kSectionCountField),
                         .optional_header_size = LoadU16(*bytes, kOptionalHeaderSizeField),
                         .characteristics = LoadU16(*bytes, kCharacteristicsField)};
-  if (coff.machine != pe::kMachineI386) {
-    return Error{"COFF header: machine " + Hex(coff.machine) + " is not i386 (0x14c)"};
-  }
+  if (coff.machine != pe::kMachineI386) return ForAnotherMachine(coff);
   if ((coff.characteristics & pe::kFileDll) == 0) {
-    return Error{"not a DLL: COFF characteristics " + Hex(coff.characteristics) + " lack the DLL flag 0x2000"};
+    return Error{"a Windows program, not a DLL; gauge modules are DLLs (COFF characteristics " +
+                 Hex(coff.characteristics) + " lack the DLL flag " + Hex(pe::kFileDll) + ")"};
   }
   if (coff.section_count > kMaxSections) {
     return Error{"COFF header: " + std::to_string(coff.section_count) + " sections exceed the " +

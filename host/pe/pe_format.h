@@ -16,6 +16,8 @@ inline constexpr size_t kPeSignatureSize = 4;
 
 inline constexpr size_t kCoffHeaderSize = 20;
 inline constexpr uint16_t kMachineI386 = 0x14C;
+// The 64-bit machines a Windows DLL is built for: x64, ARM64 and Itanium.
+inline constexpr uint16_t kMachinesOf64Bits[] = {0x8664, 0xAA64, 0x200};
 inline constexpr uint16_t kFileRelocsStripped = 0x0001;
 inline constexpr uint16_t kFileDll = 0x2000;
 

@@ -127,11 +127,12 @@ TEST_F(MalformedFiles, CutShortAtEveryHeader) {
   const host::Section& text = f.section(0);
   const host::Section& last = f.section(3);
   const std::string file_of = " runs past the end of the file (";
+  const std::string no_dll = "not a Windows DLL (";
   ExpectRefused("inspect",
                 {
-                    {"empty", CutTo(0), "DOS header 0x0+0x40" + file_of + "0x0 bytes)"},
-                    {"in_dos_header", CutTo(0x3F), "DOS header 0x0+0x40" + file_of + "0x3f bytes)"},
-                    {"in_signature", CutTo(f.pe() + 2), "PE signature " + Hex(f.pe()) + "+0x4" + file_of},
+                    {"empty", CutTo(0), no_dll + "DOS header 0x0+0x40" + file_of + "0x0 bytes))"},
+                    {"in_dos_header", CutTo(0x3F), no_dll + "DOS header 0x0+0x40" + file_of + "0x3f bytes))"},
+                    {"in_signature", CutTo(f.pe() + 2), no_dll + "PE signature " + Hex(f.pe()) + "+0x4" + file_of},
                     {"in_coff_header", CutTo(f.coff() + 10), "COFF header " + Hex(f.coff()) + "+0x14" + file_of},
                     {"in_optional_header", CutTo(f.optional() + 0x40),
                      "optional header " + Hex(f.optional()) + "+0xe0" + file_of},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 #include "host/pe/pe_image.h"
 #include "tests/pe/error_of.h"
@@ -63,21 +64,49 @@ struct BrokenFile {
   const char* error;
 };
 
+// The file's first bytes replaced by `start`.
+std::function<void(std::vector<uint8_t>&)> OpeningWith(std::string_view start) {
+  return [start](std::vector<uint8_t>& file) { std::copy(start.begin(), start.end(), file.begin()); };
+}
+
+// A file that is no gauge module says first what it is, in words a user
+// knows, then the header field that shows it.
+TEST(PeHeaders, RefusesFilesOfAnotherKindSayingWhatTheyAre) {
+  const BrokenFile cases[] = {
+      {"a PNG picture", OpeningWith("\x89PNG\r\n\x1a\n"), "not a Windows DLL (DOS header: magic 0x5089 is not \"MZ\")"},
+      {"a text file", OpeningWith("# gauge notes\n"), "not a Windows DLL (DOS header: magic 0x2023 is not \"MZ\")"},
+      {"shorter than a DOS header", [](auto& f) { f.resize(0x30); },
+       "not a Windows DLL (DOS header 0x0+0x40 runs past the end of the file (0x30 bytes))"},
+      {"an MZ file without a PE signature", [](auto& f) { f[kPeSignatureOffset + 1] = 'X'; },
+       "not a Windows DLL (PE signature at 0x80: 0x5850 is not \"PE\\0\\0\")"},
+      {"a 64-bit DLL", [](auto& f) { PutU16(f, kCoffOffset, 0x8664); },
+       "a 64-bit DLL; gauge modules are 32-bit DLLs (COFF header: machine 0x8664 is not i386, 0x14c)"},
+      {"a 64-bit ARM DLL", [](auto& f) { PutU16(f, kCoffOffset, 0xAA64); },
+       "a 64-bit DLL; gauge modules are 32-bit DLLs (COFF header: machine 0xaa64 is not i386, 0x14c)"},
+      {"a 64-bit program", [](auto& f) { PutU16(f, kCoffOffset, 0x8664), PutU16(f, kCharacteristicsField, 0x0022); },
+       "a 64-bit Windows program; gauge modules are 32-bit DLLs (COFF header: machine 0x8664 is not i386, 0x14c)"},
+      {"a 32-bit ARM DLL", [](auto& f) { PutU16(f, kCoffOffset, 0x1C4); },
+       "a DLL for another processor; gauge modules are 32-bit x86 DLLs (COFF header: machine 0x1c4 is not i386, "
+       "0x14c)"},
+      {"a 32-bit program", [](auto& f) { PutU16(f, kCharacteristicsField, 0x0102); },
+       "a Windows program, not a DLL; gauge modules are DLLs (COFF characteristics 0x102 lack the DLL flag 0x2000)"},
+  };
+  for (const BrokenFile& broken : cases) {
+    SCOPED_TRACE(broken.what);
+    std::vector<uint8_t> file = TwoSectionDll();
+    broken.breaks(file);
+    EXPECT_EQ(ErrorOf(PeImage::Parse(file)), broken.error);
+  }
+}
+
 TEST(PeHeaders, RefusesBrokenHeadersNamingTheFieldAndPlace) {
   const BrokenFile cases[] = {
-      {"shorter than a DOS header", [](auto& f) { f.resize(0x30); },
-       "DOS header 0x0+0x40 runs past the end of the file (0x30 bytes)"},
-      {"no MZ", [](auto& f) { f[1] = 'X'; }, "DOS header: magic 0x584d is not \"MZ\""},
       {"signature offset past the end", [](auto& f) { PutU32(f, 0x3C, 0x10000); },
-       "PE signature 0x10000+0x4 runs past the end of the file (0x800 bytes)"},
+       "not a Windows DLL (PE signature 0x10000+0x4 runs past the end of the file (0x800 bytes))"},
       {"cut in the signature", [](auto& f) { f.resize(kPeSignatureOffset + 2); },
-       "PE signature 0x80+0x4 runs past the end of the file (0x82 bytes)"},
-      {"wrong signature", [](auto& f) { f[kPeSignatureOffset + 1] = 'X'; }, "PE signature at 0x80: 0x5850 is not"},
+       "not a Windows DLL (PE signature 0x80+0x4 runs past the end of the file (0x82 bytes))"},
       {"cut in the COFF header", [](auto& f) { f.resize(kCoffOffset + 10); },
        "COFF header 0x84+0x14 runs past the end of the file (0x8e bytes)"},
-      {"x64 machine", [](auto& f) { PutU16(f, kCoffOffset, 0x8664); }, "machine 0x8664 is not i386 (0x14c)"},
-      {"an executable", [](auto& f) { PutU16(f, kCharacteristicsField, 0x0102); },
-       "not a DLL: COFF characteristics 0x102 lack the DLL flag 0x2000"},
       {"97 sections", [](auto& f) { PutU16(f, kSectionCountField, 97); }, "97 sections exceed the 96"},
       {"cut in the optional header", [](auto& f) { f.resize(kOptionalOffset + 0x40); },
        "optional header 0x98+0xe0 runs past the end of the file (0xd8 bytes)"},

@@ -95,20 +95,23 @@ TEST_F(InspectBadInput, FilesThatAreNoModuleShowNothingButTheReason) {
   const uint32_t pe_header = wide[0x3c] | wide[0x3d] << 8;
   pe::PutU16(wide, pe_header + 4, 0x8664);  // the COFF machine of a 64-bit image
   const std::vector<uint8_t> data_section(0x200, 0);
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  png.resize(300);
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {(folder_ / "absent.dll").string(), "no such file"},
       {folder_.string(), "a folder, not a module file"},
       {"/dev/zero", "not a regular file"},
-      {Write("empty.dll", {}), "DOS header"},
-      {Write("text.dll", std::vector<uint8_t>(300, 'x')), "is not \"MZ\""},
+      {Write("empty.dll", {}), "not a Windows DLL (DOS header"},
+      {Write("text.dll", std::vector<uint8_t>(300, 'x')), "not a Windows DLL (DOS header: magic 0x7878 is not \"MZ\")"},
+      {Write("picture.png", png), "not a Windows DLL (DOS header: magic 0x5089 is not \"MZ\")"},
       {Write("truncated.dll", truncated), "runs past"},
-      {Write("wide.dll", wide), "is not i386"},
+      {Write("wide.dll", wide), "a 64-bit DLL; gauge modules are 32-bit DLLs"},
       {Write("program.exe", pe::PeBuilder()
                                 .AddSection({.name = ".data", .rva = 0x1000, .data = data_section})
                                 .SetCharacteristics(0x0102)
                                 .Build()),
-       "not a DLL"},
+       "a Windows program, not a DLL"},
       {Write("no_exports.dll",
              pe::PeBuilder().AddSection({.name = ".data", .rva = 0x1000, .data = data_section}).Build()),
        "does not export Linkage and ImportTable"},
