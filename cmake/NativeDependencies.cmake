@@ -4,3 +4,5 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 # The live panel's HTTP server.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The live panel names each picture by a hash of its bytes.
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)

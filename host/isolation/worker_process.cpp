@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,11 @@ Result<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& program,
   // the pipes end when the worker does.
   for (int end : {to_worker.TakeRead(), from_worker.TakeWrite(), errors.TakeWrite()}) close(end);
   WorkerProcess worker(*pid, to_worker.TakeWrite(), from_worker.TakeRead(), errors.TakeRead(), limits);
+  worker.stopper_.handle_ = std::make_shared<WorkerStopper::Handle>();
+  worker.stopper_.handle_->pidfd = static_cast<int>(syscall(SYS_pidfd_open, *pid, 0));
+  if (worker.stopper_.handle_->pidfd < 0) {
+    return Error{std::string("cannot keep hold of the worker: ") + std::strerror(errno)};
+  }
   // The host's ends never block: every wait on them has a deadline.
   for (int end : {worker.to_worker_, worker.from_worker_, worker.errors_}) {
     if (auto set = NonBlocking(end); !set) return set.error();
@@ -168,16 +174,37 @@ WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
       limits_(other.limits_),
       ready_(other.ready_),
       running_(std::move(other.running_)),
-      stopped_for_(std::move(other.stopped_for_)) {}
+      stopped_for_(std::move(other.stopped_for_)),
+      stopper_(std::move(other.stopper_)) {}
 
 WorkerProcess::~WorkerProcess() {
   for (int fd : {to_worker_, from_worker_, errors_}) {
     if (fd >= 0) close(fd);
   }
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) Reap();
+}
+
+int WorkerProcess::Reap() {
+  int status = 0;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  Forget();
+  return status;
+}
+
+void WorkerProcess::Forget() {
+  pid_ = -1;
+  if (stopper_.handle_) {
+    std::lock_guard lock(stopper_.handle_->mutex);
+    close(stopper_.handle_->pidfd);
+    stopper_.handle_->pidfd = -1;
   }
+}
+
+void WorkerStopper::Stop() const {
+  if (!handle_) return;
+  std::lock_guard lock(handle_->mutex);
+  if (handle_->pidfd >= 0) syscall(SYS_pidfd_send_signal, handle_->pidfd, SIGKILL, nullptr, 0);
 }
 
 Status WorkerProcess::Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience) {
@@ -221,11 +248,11 @@ Error WorkerProcess::Ended(const FrameError& cause) {
   const bool leaving = !stopped_for_ && (cause.kind == FrameFailure::kClosed || cause.kind == FrameFailure::kBroken);
   int status = 0;
   const bool exited = leaving && ExitedWithin(pid_, std::chrono::seconds(1), status);
-  if (!exited) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
+  if (exited) {
+    Forget();
+  } else {
+    status = Reap();
   }
-  pid_ = -1;
   std::string said = LastWords(errors_);
   const std::string what = stopped_for_ ? *stopped_for_
                            : exited     ? EndText(status, limits_, said)

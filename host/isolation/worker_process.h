@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +29,22 @@ struct WorkerLimits {
   // Processor time in all, or none for a worker that runs for as long as the
   // host does (its requests are bounded in time instead).
   std::optional<std::chrono::seconds> max_cpu;
+};
+
+// Stops a worker from any thread, at once: whatever its host's thread is
+// waiting for then ends, as the worker's pipes close. A stopper of a worker
+// that has ended, or of none, does nothing.
+class WorkerStopper {
+ public:
+  void Stop() const;
+
+ private:
+  friend class WorkerProcess;
+  struct Handle {
+    std::mutex mutex;
+    int pidfd = -1;  // the process, however long after it ended; -1 once reaped
+  };
+  std::shared_ptr<Handle> handle_;
 };
 
 class WorkerProcess {
@@ -61,10 +79,15 @@ class WorkerProcess {
   // Empty while it has said it runs nothing.
   const std::string& running() const { return running_; }
   pid_t pid() const { return pid_; }
+  const WorkerStopper& stopper() const { return stopper_; }
 
  private:
   WorkerProcess(pid_t pid, int to_worker, int from_worker, int errors, WorkerLimits limits)
       : pid_(pid), to_worker_(to_worker), from_worker_(from_worker), errors_(errors), limits_(limits) {}
+  // Kills the worker if it still runs, and reaps it; its wait status.
+  int Reap();
+  // Lets go of a worker already reaped.
+  void Forget();
   Status WatchMemory();
   // Stops the worker if it still runs, and says what became of it.
   Error Ended(const FrameError& cause);
@@ -78,6 +101,7 @@ class WorkerProcess {
   bool ready_ = false;
   std::string running_;                     // the routine the worker last said it runs
   std::optional<std::string> stopped_for_;  // why the host stopped it, when it did
+  WorkerStopper stopper_;
 };
 
 }  // namespace host

@@ -47,6 +47,10 @@ class GaugeSession {
   Status SendTick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1});
   Status ReceiveTick();
 
+  // Stops the gauge's worker from any thread; a request under way then fails
+  // at once.
+  WorkerStopper stopper() const { return link_->stopper(); }
+
  private:
   GaugeSession(std::string name, std::unique_ptr<WorkerLink> link, std::chrono::milliseconds patience)
       : name_(std::move(name)), link_(std::move(link)), patience_(patience) {}

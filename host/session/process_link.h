@@ -19,6 +19,7 @@ class ProcessLink : public WorkerLink {
   Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
   Error Broken(const std::string& what) override { return worker_.BrokeProtocol(what); }
   bool RanModuleCode() const override { return !worker_.running().empty(); }
+  WorkerStopper stopper() const override { return worker_.stopper(); }
 
  private:
   explicit ProcessLink(WorkerProcess worker) : worker_(std::move(worker)) {}

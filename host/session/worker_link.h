@@ -33,6 +33,9 @@ class WorkerLink {
   // Whether the worker has run any of the module's code yet: one that ends
   // before could not take the module at all.
   virtual bool RanModuleCode() const = 0;
+
+  // Stops the worker from any thread: a request under way then ends at once.
+  virtual WorkerStopper stopper() const = 0;
 };
 
 // Starts a link whose worker keeps within `limits`.

@@ -21,6 +21,8 @@ class InProcessLink : public WorkerLink {
   Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
   Error Broken(const std::string& what) override;
   bool RanModuleCode() const override { return ran_module_code_; }
+  // A request here is served whole when it is sent: nothing waits to be stopped.
+  WorkerStopper stopper() const override { return {}; }
 
  private:
   WorkerServer server_;

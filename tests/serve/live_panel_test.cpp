@@ -3,11 +3,14 @@
 // that fault, and memory over an hour of ticks.
 #include "tools/gaugehost/serve/live_panel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "tests/hostile/hostile_module.h"
 #include "tests/in_process_session.h"
@@ -116,9 +119,12 @@ TEST(LivePanel, TheVariablesItKeepsAreBounded) {
   EXPECT_TRUE(panel.SetReading(0, 2)) << "a variable already kept takes new readings";
 }
 
-// Enough steps for the panel to look at the files twice.
+// Enough steps for the panel to look at the files twice, and to show what
+// it loaded.
 void StepUntilLooked(gaugehost::LivePanel& panel) {
   for (int step = 0; step < host::kTicksPerSecond; ++step) panel.Step();
+  panel.AwaitLoads();
+  panel.Step();
 }
 
 TEST(LivePanel, AModuleChangedOnDiskIsLoadedAgainAndABrokenOneShowsWhy) {
@@ -133,7 +139,7 @@ TEST(LivePanel, AModuleChangedOnDiskIsLoadedAgainAndABrokenOneShowsWhy) {
   json shown = Panel(panel)["gauges"][0];
   EXPECT_EQ(shown["version"], 2);
   EXPECT_EQ(shown["name"], "Oil Pressure Gauge");
-  EXPECT_EQ(shown["dial"]["picture"], "/gauges/0/2/pictures/4096.png");
+  EXPECT_THAT(shown["dial"]["picture"].get<std::string>(), ::testing::MatchesRegex("/pictures/[0-9a-f]{32}\\.png"));
 
   folder.Put("gauge.dll", "MZ but nothing after");
   StepUntilLooked(panel);
@@ -150,6 +156,73 @@ TEST(LivePanel, AModuleChangedOnDiskIsLoadedAgainAndABrokenOneShowsWhy) {
   folder.PutModule("gauge.dll", ModulePath("rpm"));
   StepUntilLooked(panel);
   EXPECT_TRUE(Panel(panel)["gauges"][0]["fault"].is_null());
+}
+
+// While a gauge's new version loads, which may take long (a large dial), the
+// version before runs on and so does every other gauge; the new one comes in
+// once it is ready.
+TEST(LivePanel, ANewVersionLoadsOnTheSideWhileTheOneBeforeRunsOn) {
+  ScratchFolder folder;
+  const fs::path gauge = folder.PutModule("gauge.dll", ModulePath("rpm"));
+  std::atomic<bool> slow = false;
+  const host::LinkStarter workers = gaugehost::WorkerLinks();
+  const host::LinkStarter slow_to_start = [&](const host::WorkerLimits& limits) {
+    if (slow) std::this_thread::sleep_for(std::chrono::seconds(2));
+    return workers(limits);
+  };
+  gaugehost::LivePanel panel({gauge, ModulePath("engtemp")}, {}, slow_to_start);
+  panel.Load();
+  slow = true;
+  folder.PutModule("gauge.dll", ModulePath("oilpress"));
+  panel.SetReading(kRpmToken, 9000);
+  panel.SetReading(kEngineTempToken, 300);
+  const double rpm_before = Angle(panel, 0);
+  const double temperature_before = Angle(panel, 1);
+  for (int step = 0; step < host::kTicksPerSecond; ++step) panel.Step();
+  json shown = Panel(panel)["gauges"][0];
+  EXPECT_EQ(shown["version"], 1) << "the new version is still loading";
+  EXPECT_EQ(shown["name"], "RPM Gauge");
+  EXPECT_NE(Angle(panel, 0), rpm_before) << "the version before runs on";
+  EXPECT_NE(Angle(panel, 1), temperature_before) << "the other gauge runs on";
+
+  panel.AwaitLoads();
+  panel.Step();
+  shown = Panel(panel)["gauges"][0];
+  EXPECT_EQ(shown["version"], 2);
+  EXPECT_EQ(shown["name"], "Oil Pressure Gauge");
+}
+
+// A page cannot make the panel keep failure keys without end: it takes only
+// those its gauges declare.
+TEST(LivePanel, TakesOnlyTheFailureKeysItsGaugesDeclare) {
+  gaugehost::LivePanel panel({ModulePath("rpm")});
+  panel.Load();
+  const size_t declared = Panel(panel)["failures"].size();
+  EXPECT_TRUE(panel.SetFailure(kRpmFailure, true));
+  for (uint32_t key : {0u, 99u, 220'000u}) EXPECT_FALSE(panel.SetFailure(key, true)) << key;
+  panel.Step();
+  EXPECT_EQ(Panel(panel)["failures"].size(), declared);
+  EXPECT_EQ(State(panel)["gauges"][0]["failed_keys"], json::array({kRpmFailure}));
+}
+
+// A picture's address stands for its content, whatever order the modules
+// are served in and however often the server starts again: a browser that
+// kept a picture never draws it for another.
+TEST(LivePanel, NamesEachPictureByItsContent) {
+  const auto dial_address = [](const gaugehost::LivePanel& panel, size_t gauge) {
+    return Panel(panel)["gauges"][gauge]["dial"]["picture"].get<std::string>();
+  };
+  gaugehost::LivePanel first({ModulePath("rpm"), ModulePath("altimeter")});
+  gaugehost::LivePanel second({ModulePath("altimeter"), ModulePath("rpm")});
+  first.Load();
+  second.Load();
+  EXPECT_EQ(dial_address(first, 0), dial_address(second, 1));
+  EXPECT_EQ(dial_address(first, 1), dial_address(second, 0));
+  EXPECT_NE(dial_address(first, 0), dial_address(first, 1));
+  const std::string name = dial_address(first, 0).substr(std::string("/pictures/").size(), 32);
+  const gaugehost::ServedPicture* picture = first.Snapshot()->PictureNamed(name);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(std::string(picture->png.begin() + 1, picture->png.begin() + 4), "PNG");
 }
 
 TEST(LivePanel, AModuleThatFaultsShowsItsFaultAndTheOthersRunOn) {

@@ -128,8 +128,8 @@ TEST_F(ServedPanel, RefusesOtherHostNamesAndServesNothingButItsOwn) {
   EXPECT_EQ(rebound->status, 403);
   for (const char* path :
        {"/nothing", "/page/../CMakeLists.txt", "/page/%2e%2e%2fCMakeLists.txt", "/page/..", "/page/", "/dist/rpm.dll",
-        "/gauges/0/1/rpm.dll", "/gauges/0/1/pictures/1.png", "/gauges/0/2/pictures/4096.png",
-        "/gauges/1/1/pictures/4096.png", "/gauges/99999999999/1/pictures/4096.png", "/tooltip?gauge=5&x=1&y=1"}) {
+        "/gauges/0/1/rpm.dll", "/gauges/0/1/pictures/4096.png", "/pictures/00000000000000000000000000000000.png",
+        "/pictures/rpm.dll", "/pictures/../dist/rpm.dll", "/tooltip?gauge=5&x=1&y=1"}) {
     auto answer = client.Get(path);
     ASSERT_TRUE(answer) << path;
     EXPECT_EQ(answer->status, 404) << path;

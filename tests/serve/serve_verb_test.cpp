@@ -10,6 +10,7 @@
 
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/serve/started_tool.h"
 
 namespace gauge_tests {
 namespace {
@@ -33,30 +34,6 @@ TEST(ServeVerb, RefusesWhatItCannotServe) {
     EXPECT_EQ(run.err, message);
     EXPECT_EQ(run.out, "");
   }
-}
-
-// The tool, started as a user starts it, its standard output on a pipe.
-struct Started {
-  pid_t pid = 0;
-  FILE* out = nullptr;
-};
-
-Started StartServe(const std::vector<std::string>& arguments) {
-  int pipe_ends[2];
-  EXPECT_EQ(pipe(pipe_ends), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<char*> argv = {const_cast<char*>(GAUGEHOST_BINARY)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  Started started;
-  EXPECT_EQ(posix_spawn(&started.pid, GAUGEHOST_BINARY, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  started.out = fdopen(pipe_ends[0], "r");
-  return started;
 }
 
 TEST(ServeVerb, PrintsItsAddressServesAndEndsCleanlyWhenInterrupted) {

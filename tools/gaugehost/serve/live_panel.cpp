@@ -10,14 +10,50 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kTickPeriod =
     std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / host::kTicksPerSecond;
+// How long a tick waits for the gauges: most of its period. A gauge not done
+// by then shows where it stood, and takes the next tick once it is.
+constexpr auto kTickWait = kTickPeriod * 3 / 4;
 // How often the files are looked at; a change is loaded once it has held
 // still from one look to the next.
 constexpr int kTicksBetweenLooks = host::kTicksPerSecond / 4;
 
+// Whether the document the page lays its panel out from must change: a
+// gauge that has loaded a version, or that has stopped or come back.
+bool PanelChanged(const std::vector<GaugeView>& before, const std::vector<GaugeView>& now) {
+  if (before.size() != now.size()) return true;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (before[i].version != now[i].version || before[i].fault != now[i].fault) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-LivePanel::LivePanel(std::vector<std::filesystem::path> modules) {
-  for (std::filesystem::path& module : modules) gauges_.emplace_back(std::move(module));
+const ServedPicture* PanelSnapshot::PictureNamed(std::string_view name) const {
+  for (const GaugeView& gauge : gauges) {
+    if (!gauge.look) continue;
+    for (const auto& [id, picture] : gauge.look->pictures) {
+      if (picture.name == name) return &picture;
+    }
+  }
+  return nullptr;
+}
+
+std::set<uint32_t> PanelSnapshot::DeclaredFailureKeys() const {
+  std::set<uint32_t> keys;
+  for (const GaugeView& gauge : gauges) {
+    if (!gauge.look) continue;
+    for (const auto& [address, bindings] : gauge.look->records.failure_lists) {
+      for (const FailureBinding& binding : bindings) keys.insert(binding.failure_key);
+    }
+  }
+  return keys;
+}
+
+LivePanel::LivePanel(std::vector<std::filesystem::path> modules, PanelEvents events, host::LinkStarter links) {
+  for (std::filesystem::path& module : modules) {
+    gauges_.push_back(std::make_unique<ServedGauge>(std::move(module), events, links));
+  }
   snapshot_ = std::make_shared<const PanelSnapshot>();
 }
 
@@ -26,20 +62,25 @@ LivePanel::~LivePanel() { Stop(); }
 void LivePanel::Start() {
   Load();
   running_ = true;
-  // A tick that comes late (a slow machine, a reload) delays the ones after
-  // it rather than making them come in a burst.
+  // A tick that comes late (a slow machine) delays the ones after it rather
+  // than making them come in a burst.
   ticker_ = std::thread([this] {
     for (Clock::time_point next = Clock::now(); running_;) {
       next = std::max(next + kTickPeriod, Clock::now());
       std::this_thread::sleep_until(next);
-      Step();
+      if (running_) Step();
     }
   });
 }
 
 void LivePanel::Load() {
-  for (ServedGauge& gauge : gauges_) gauge.Load({});
-  Publish(true);
+  for (auto& gauge : gauges_) gauge->Load();
+  AwaitLoads();
+  Publish(true, false);
+}
+
+void LivePanel::AwaitLoads() {
+  for (auto& gauge : gauges_) gauge->AwaitLoaded();
 }
 
 void LivePanel::Step() {
@@ -47,11 +88,15 @@ void LivePanel::Step() {
   TickAll();
 }
 
+void LivePanel::Interrupt() {
+  for (auto& gauge : gauges_) gauge->Interrupt();
+}
+
 void LivePanel::Stop() {
   running_ = false;
   published_.notify_all();
   if (ticker_.joinable()) ticker_.join();
-  gauges_.clear();  // ends the workers
+  gauges_.clear();  // ends their threads and workers
 }
 
 std::shared_ptr<const PanelSnapshot> LivePanel::Snapshot() const {
@@ -75,9 +120,11 @@ bool LivePanel::SetReading(uint32_t token, double value) {
   return true;
 }
 
-void LivePanel::SetFailure(uint32_t key, bool active) {
+bool LivePanel::SetFailure(uint32_t key, bool active) {
   std::lock_guard lock(mutex_);
+  if (!snapshot_->DeclaredFailureKeys().contains(key)) return false;
   if (active ? active_failures_.insert(key).second : active_failures_.erase(key) > 0) failures_changed_ = true;
+  return true;
 }
 
 void LivePanel::TickAll() {
@@ -91,33 +138,19 @@ void LivePanel::TickAll() {
     failures = active_failures_;
     failures_changed = std::exchange(failures_changed_, false);
   }
-  size_t running = 0;
-  for (ServedGauge& gauge : gauges_) running += gauge.fault() ? 0 : 1;
-  for (ServedGauge& gauge : gauges_) gauge.StartTick(readings);
-  for (ServedGauge& gauge : gauges_) gauge.FinishTick(failures);
-  for (ServedGauge& gauge : gauges_) running -= gauge.fault() ? 0 : 1;
-  const bool faulted = running != 0;
-  Publish(faulted || failures_changed, !readings.empty());
+  for (auto& gauge : gauges_) gauge->RequestTick(readings, failures);
+  const Clock::time_point deadline = Clock::now() + kTickWait;
+  for (auto& gauge : gauges_) gauge->AwaitTick(deadline);
+  Publish(failures_changed, !readings.empty());
 }
 
 void LivePanel::ReloadChanged() {
-  bool reloaded = false;
-  for (ServedGauge& gauge : gauges_) {
-    if (!gauge.Changed()) continue;
-    std::map<uint32_t, double> readings;
-    {
-      std::lock_guard lock(mutex_);
-      readings = readings_;
-    }
-    std::vector<host::Reading> current;
-    for (const auto& [token, value] : readings) current.push_back({token, value});
-    gauge.Load(current);
-    reloaded = true;
+  for (auto& gauge : gauges_) {
+    if (gauge->Changed()) gauge->Load();
   }
-  if (reloaded) Publish(true);
 }
 
-void LivePanel::Publish(bool panel_changed, bool readings_changed) {
+void LivePanel::Publish(bool failures_changed, bool readings_changed) {
   std::map<uint32_t, double> readings;
   std::set<uint32_t> failures;
   std::shared_ptr<const PanelSnapshot> last;
@@ -128,13 +161,14 @@ void LivePanel::Publish(bool panel_changed, bool readings_changed) {
     last = snapshot_;
   }
   auto next = std::make_shared<PanelSnapshot>();
+  for (const auto& gauge : gauges_) next->gauges.push_back(gauge->View());
+  const bool panel_changed = failures_changed || PanelChanged(last->gauges, next->gauges) || last->tick == 0;
   next->tick = last->tick + 1;
   next->panel_version = last->panel_version + (panel_changed ? 1 : 0);
   // New readings change only the values the document holds: the page reads
   // them after it reconnects, but need not lay its panel out again.
-  next->panel = panel_changed || readings_changed ? PanelDocument(gauges_, readings, failures) : last->panel;
-  next->state = StateMessage(next->tick, gauges_, failures);
-  for (const ServedGauge& gauge : gauges_) next->gauges.push_back({gauge.version(), gauge.look()});
+  next->panel = panel_changed || readings_changed ? PanelDocument(next->gauges, readings, failures) : last->panel;
+  next->state = StateMessage(next->tick, next->gauges, failures);
   {
     std::lock_guard lock(mutex_);
     snapshot_ = std::move(next);

@@ -1,8 +1,11 @@
-// The live panel: every module served, ticked together at the host's rate
-// on a thread of the panel's own, which alone talks to their workers. What
-// the page asks (the panel, pictures, the latest state, tooltips) is read
-// from snapshots the tick thread publishes; what the page sets (readings,
-// failures) waits for the next tick. Nothing grows with the time it runs.
+// The live panel: every module served, ticked together at the host's rate.
+// Each gauge runs on threads of its own (served_gauge.h): a tick asks every
+// gauge at once and waits for them until a deadline within the tick, so that
+// a gauge whose worker stalls, or whose new version is loading, holds up no
+// other. What the page asks (the panel, pictures, the latest state,
+// tooltips) is read from snapshots the tick thread publishes; what the page
+// sets (readings, failures) waits for the next tick. Nothing grows with the
+// time it runs.
 #pragma once
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "tools/gaugehost/serve/served_gauge.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -27,29 +31,40 @@ struct PanelSnapshot {
   uint64_t panel_version = 0;  // counts the changes of the panel document
   std::string panel;           // the /panel document
   std::string state;           // the latest state message
-  // Per gauge: its version, pictures and mouse areas, shared with the
-  // snapshots that follow until the gauge is loaded again.
-  struct Gauge {
-    int version = 0;
-    std::shared_ptr<const GaugeLook> look;
-  };
-  std::vector<Gauge> gauges;
+  std::vector<GaugeView> gauges;
+
+  // A picture of a running gauge by its name, or null.
+  const ServedPicture* PictureNamed(std::string_view name) const;
+  // The failure keys the running gauges declare.
+  std::set<uint32_t> DeclaredFailureKeys() const;
 };
 
 class LivePanel {
  public:
-  explicit LivePanel(std::vector<std::filesystem::path> modules);
+  // `events`, when given, hears what becomes of each gauge, a line each.
+  // The gauges run behind `links`: workers of their own, unless a test says
+  // otherwise.
+  explicit LivePanel(std::vector<std::filesystem::path> modules, PanelEvents events = {},
+                     host::LinkStarter links = WorkerLinks());
   ~LivePanel();
 
-  // Loads every module and starts ticking; Stop ends the ticks and the workers.
+  // Loads every module and starts ticking; Stop ends the ticks and the
+  // workers, at once, whatever they are doing.
   void Start();
   void Stop();
+  // Stops every gauge's worker at once, from any thread, whatever the panel
+  // is doing: a load or a tick under way then ends. Stop still follows.
+  void Interrupt();
 
   // What Start and the tick thread do, for a caller that ticks the panel
-  // itself instead: load every module; one tick of every gauge, after a look
-  // at the files every few ticks.
+  // itself instead: load every module, all at once, until each runs or shows
+  // why it cannot; one tick of every gauge, after a look at the files every
+  // few ticks.
   void Load();
   void Step();
+  // Until every load under way (of a file that changed) is done and swapped
+  // in; the next Step shows it.
+  void AwaitLoads();
 
   std::shared_ptr<const PanelSnapshot> Snapshot() const;
   // The first snapshot after `tick`, or with a panel changed since
@@ -60,17 +75,19 @@ class LivePanel {
   // False when the panel already holds as many variables as it keeps: a
   // page that sends ever new tokens cannot make it grow.
   bool SetReading(uint32_t token, double value);
-  void SetFailure(uint32_t key, bool active);
   static constexpr size_t kMaxVariables = 4096;
+  // False for a key that no running gauge declares: a page that sends ever
+  // new keys cannot make it grow.
+  bool SetFailure(uint32_t key, bool active);
 
  private:
   void TickAll();
   void ReloadChanged();
-  void Publish(bool panel_changed, bool readings_changed = false);
+  void Publish(bool failures_changed, bool readings_changed);
 
-  std::vector<ServedGauge> gauges_;  // the tick thread's alone, once started
+  std::vector<std::unique_ptr<ServedGauge>> gauges_;
   uint64_t steps_ = 0;
-  std::map<uint32_t, double> readings_;      // every reading set, for gauges loaded again
+  std::map<uint32_t, double> readings_;      // every reading set, for the panel document
   std::map<uint32_t, double> new_readings_;  // set since the last tick
   std::set<uint32_t> active_failures_;
   bool failures_changed_ = false;

@@ -21,10 +21,7 @@ constexpr size_t kQuotedLength = 40;
 
 Json Point(::Point point) { return Json::array({point.x, point.y}); }
 
-std::string PictureAddress(size_t gauge, int version, uint32_t id) {
-  return "/gauges/" + std::to_string(gauge) + "/" + std::to_string(version) + "/pictures/" + std::to_string(id) +
-         ".png";
-}
+std::string PictureAddress(const ServedPicture& picture) { return "/pictures/" + picture.name + ".png"; }
 
 // Each failure key of a list, once.
 std::vector<uint32_t> KeysOf(const host::GaugeRecords& records, uint32_t list) {
@@ -37,14 +34,14 @@ std::vector<uint32_t> KeysOf(const host::GaugeRecords& records, uint32_t list) {
   return keys;
 }
 
-Json PictureJson(const GaugeLook& look, size_t gauge, int version, uint32_t id) {
-  const auto [width, height] = look.picture_sizes.at(id);
-  return {{"picture", PictureAddress(gauge, version, id)}, {"width", width}, {"height", height}};
+Json PictureJson(const GaugeLook& look, uint32_t id) {
+  const ServedPicture& picture = look.pictures.at(id);
+  return {{"picture", PictureAddress(picture)}, {"width", picture.width}, {"height", picture.height}};
 }
 
-Json ElementJson(const GaugeLook& look, size_t gauge, int version, const host::MovingElement& element) {
+Json ElementJson(const GaugeLook& look, const host::MovingElement& element) {
   const ElementHeader& header = element.header();
-  Json json = PictureJson(look, gauge, version, header.resource_id);
+  Json json = PictureJson(look, header.resource_id);
   json["kind"] = element.needle() ? "needle" : "moving image";
   json["position"] = Point(header.position);
   json["pivot"] = Point(header.image_pivot);
@@ -52,19 +49,20 @@ Json ElementJson(const GaugeLook& look, size_t gauge, int version, const host::M
   if (element.image()) {
     auto window = look.windows.find(header.resource_id);
     const uint32_t frame = window == look.windows.end() ? 0 : window->second.frame_resource;
-    json["frame"] = frame != 0 && look.pictures.contains(frame) ? Json(PictureAddress(gauge, version, frame)) : Json();
+    json["frame"] =
+        frame != 0 && look.pictures.contains(frame) ? Json(PictureAddress(look.pictures.at(frame))) : Json();
   }
   return json;
 }
 
-Json GaugeJson(const ServedGauge& served, size_t id, double scale) {
+Json GaugeJson(const GaugeView& served, size_t id, double scale) {
   Json json = {{"id", id},
-               {"file", served.path().string()},
-               {"version", served.version()},
-               {"fault", served.fault() ? Json(*served.fault()) : Json()}};
-  const std::shared_ptr<const GaugeLook>& look = served.look();
+               {"file", served.file.string()},
+               {"version", served.version},
+               {"fault", served.fault ? Json(*served.fault) : Json()}};
+  const std::shared_ptr<const GaugeLook>& look = served.look;
   if (!look) {
-    json.update({{"name", served.path().filename().string()},
+    json.update({{"name", served.file.filename().string()},
                  {"size_mm", 0},
                  {"scale", scale},
                  {"dial", Json()},
@@ -73,12 +71,12 @@ Json GaugeJson(const ServedGauge& served, size_t id, double scale) {
     return json;
   }
   const host::GaugeRecords& records = look->records;
-  Json dial = PictureJson(*look, id, served.version(), records.dial.header.resource_id);
+  Json dial = PictureJson(*look, records.dial.header.resource_id);
   dial["position"] = Point(records.dial.header.position);
   dial["pivot"] = Point(records.dial.header.image_pivot);
   Json elements = Json::array();
   for (const host::MovingElement& element : records.moving) {
-    elements.push_back(ElementJson(*look, id, served.version(), element));
+    elements.push_back(ElementJson(*look, element));
   }
   json.update({{"name", records.gauge_name},
                {"size_mm", records.header.default_size_mm},
@@ -105,11 +103,11 @@ struct Range {
   }
 };
 
-std::map<uint32_t, Range> RangesOf(const std::vector<ServedGauge>& gauges) {
+std::map<uint32_t, Range> RangesOf(const std::vector<GaugeView>& gauges) {
   std::map<uint32_t, Range> ranges;
   for (size_t id = 0; id < gauges.size(); ++id) {
-    if (!gauges[id].look()) continue;
-    for (const host::MovingElement& element : gauges[id].look()->records.moving) {
+    if (!gauges[id].look) continue;
+    for (const host::MovingElement& element : gauges[id].look->records.moving) {
       if (const NeedleElement* needle = element.needle();
           needle && needle->source.token != 0 && !element.scale.empty()) {
         ranges[needle->source.token].Take(element.scale.front().value, element.scale.back().value, id);
@@ -122,7 +120,7 @@ std::map<uint32_t, Range> RangesOf(const std::vector<ServedGauge>& gauges) {
   return ranges;
 }
 
-Json VariablesJson(const std::vector<ServedGauge>& gauges, const std::map<uint32_t, double>& readings) {
+Json VariablesJson(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings) {
   Json variables = Json::array();
   for (auto& [token, range] : RangesOf(gauges)) {
     if (range.low > range.high) range.low = range.high = 0;
@@ -139,11 +137,11 @@ Json VariablesJson(const std::vector<ServedGauge>& gauges, const std::map<uint32
   return variables;
 }
 
-Json FailuresJson(const std::vector<ServedGauge>& gauges, const std::set<uint32_t>& active_failures) {
+Json FailuresJson(const std::vector<GaugeView>& gauges, const std::set<uint32_t>& active_failures) {
   std::map<uint32_t, std::set<size_t>> bound;
   for (size_t id = 0; id < gauges.size(); ++id) {
-    if (!gauges[id].look()) continue;
-    for (const auto& [address, bindings] : gauges[id].look()->records.failure_lists) {
+    if (!gauges[id].look) continue;
+    for (const auto& [address, bindings] : gauges[id].look->records.failure_lists) {
       for (const FailureBinding& binding : bindings) bound[binding.failure_key].insert(id);
     }
   }
@@ -160,7 +158,8 @@ Json ElementStateJson(const GaugeLook& look, const host::MovingElement& element,
   const MovingImageElement* image = element.image();
   if (!image) return {{"angle", JsonNumber(state.angle)}};
   const uint32_t id = element.header().resource_id;
-  const auto [width, height] = look.picture_sizes.at(id);
+  const ServedPicture& picture = look.pictures.at(id);
+  const int width = picture.width, height = picture.height;
   const host::render::CardPlacement placement = host::render::PlaceCard(
       *image, state.shown_x, state.shown_y, width, height, host::render::WindowOf(look.windows, id, width, height));
   return {{"window", Json::array({placement.window_width, placement.window_height})},
@@ -175,12 +174,12 @@ std::string Shortened(const std::string& text) {
   return text.substr(0, end) + "...";
 }
 
-std::vector<double> ScalesOf(const std::vector<ServedGauge>& gauges) {
+std::vector<double> ScalesOf(const std::vector<GaugeView>& gauges) {
   std::vector<host::render::GaugeSize> sizes;
-  for (const ServedGauge& gauge : gauges) {
-    const std::shared_ptr<const GaugeLook>& look = gauge.look();
+  for (const GaugeView& gauge : gauges) {
+    const std::shared_ptr<const GaugeLook>& look = gauge.look;
     sizes.push_back(look ? host::render::GaugeSize{look->records.header.default_size_mm,
-                                                   look->picture_sizes.at(look->records.dial.header.resource_id).first}
+                                                   look->pictures.at(look->records.dial.header.resource_id).width}
                          : host::render::GaugeSize{0, 1});
   }
   return host::render::PanelScales(sizes, 1.0);
@@ -188,7 +187,7 @@ std::vector<double> ScalesOf(const std::vector<ServedGauge>& gauges) {
 
 }  // namespace
 
-std::string PanelDocument(const std::vector<ServedGauge>& gauges, const std::map<uint32_t, double>& readings,
+std::string PanelDocument(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings,
                           const std::set<uint32_t>& active_failures) {
   const std::vector<double> scales = ScalesOf(gauges);
   Json list = Json::array();
@@ -200,24 +199,24 @@ std::string PanelDocument(const std::vector<ServedGauge>& gauges, const std::map
   return panel.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
+std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges,
                          const std::set<uint32_t>& active_failures) {
   Json list = Json::array();
   for (size_t id = 0; id < gauges.size(); ++id) {
-    const ServedGauge& gauge = gauges[id];
+    const GaugeView& gauge = gauges[id];
     Json elements = Json::array();
     std::set<uint32_t> failed;
-    if (!gauge.fault() && gauge.look()) {
-      for (size_t i = 0; i < gauge.states().size(); ++i) {
-        elements.push_back(ElementStateJson(*gauge.look(), gauge.look()->records.moving.at(i), gauge.states()[i]));
-        for (uint32_t key : gauge.FailureKeys(i)) {
+    if (!gauge.fault && gauge.look) {
+      for (size_t i = 0; i < gauge.states.size(); ++i) {
+        elements.push_back(ElementStateJson(*gauge.look, gauge.look->records.moving.at(i), gauge.states[i]));
+        for (uint32_t key : FailureKeys(*gauge.look, i)) {
           if (active_failures.contains(key)) failed.insert(key);
         }
       }
     }
     list.push_back({{"id", id},
-                    {"version", gauge.version()},
-                    {"fault", gauge.fault() ? Json(*gauge.fault()) : Json()},
+                    {"version", gauge.version},
+                    {"fault", gauge.fault ? Json(*gauge.fault) : Json()},
                     {"failed_keys", failed},
                     {"elements", std::move(elements)}});
   }

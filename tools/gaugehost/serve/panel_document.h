@@ -20,10 +20,10 @@
 
 namespace gaugehost {
 
-std::string PanelDocument(const std::vector<ServedGauge>& gauges, const std::map<uint32_t, double>& readings,
+std::string PanelDocument(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings,
                           const std::set<uint32_t>& active_failures);
 
-std::string StateMessage(uint64_t tick, const std::vector<ServedGauge>& gauges,
+std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges,
                          const std::set<uint32_t>& active_failures);
 
 // A reading as a page sends it: a JSON number, or text read as the command

@@ -178,22 +178,16 @@ void PanelServer::Route() {
     response.set_header("Cache-Control", "no-store");
     response.set_content(panel_.Snapshot()->panel, "application/json");
   });
-  server_->Get(R"(/gauges/(\d{1,6})/(\d{1,9})/pictures/(\d{1,10})\.png)", [this](const httplib::Request& request,
-                                                                                 httplib::Response& response) {
-    const auto gauge = Whole<size_t>(request.matches[1]);
-    const auto version = Whole<int>(request.matches[2]);
-    const auto id = Whole<uint32_t>(request.matches[3]);
-    const std::shared_ptr<const PanelSnapshot> snapshot = panel_.Snapshot();
-    if (!gauge || !version || !id || *gauge >= snapshot->gauges.size()) {
-      return Refuse(response, 404, "no such gauge");
-    }
-    const PanelSnapshot::Gauge& served = snapshot->gauges[*gauge];
-    if (!served.look || served.version != *version) return Refuse(response, 404, "no such version");
-    const auto picture = served.look->pictures.find(*id);
-    if (picture == served.look->pictures.end()) return Refuse(response, 404, "no such picture");
-    response.set_header("Cache-Control", "max-age=31536000, immutable");
-    response.set_content(reinterpret_cast<const char*>(picture->second.data()), picture->second.size(), "image/png");
-  });
+  // A picture is named by its content: the same name is the same picture,
+  // whatever the server has served before, so a browser may keep it.
+  server_->Get(
+      R"(/pictures/([0-9a-f]{32})\.png)", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::shared_ptr<const PanelSnapshot> snapshot = panel_.Snapshot();
+        const ServedPicture* picture = snapshot->PictureNamed(request.matches[1].str());
+        if (!picture) return Refuse(response, 404, "no such picture");
+        response.set_header("Cache-Control", "max-age=31536000, immutable");
+        response.set_content(reinterpret_cast<const char*>(picture->png.data()), picture->png.size(), "image/png");
+      });
   server_->Get("/tooltip", [this](const httplib::Request& request, httplib::Response& response) {
     const auto gauge = Whole<size_t>(request.get_param_value("gauge"));
     const auto x = Whole<int32_t>(request.get_param_value("x"));
@@ -226,7 +220,9 @@ void PanelServer::Route() {
     if (!key || !body->contains("active") || !(*body)["active"].is_boolean()) {
       return Refuse(response, 400, R"(expected {"key": N, "active": true or false})");
     }
-    panel_.SetFailure(*key, (*body)["active"].get<bool>());
+    if (!panel_.SetFailure(*key, (*body)["active"].get<bool>())) {
+      return Refuse(response, 400, "no served module declares failure key " + std::to_string(*key));
+    }
     response.status = 204;
   });
   server_->Get("/events", [this](const httplib::Request&, httplib::Response& response) {

@@ -1,13 +1,14 @@
 #include "tools/gaugehost/serve/served_gauge.h"
 
 #include <sys/stat.h>
+#include <xxhash.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "gauges/gauge_layouts.h"
 #include "host/render/png.h"
 #include "tools/gaugehost/gauge_display.h"
-#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -17,6 +18,15 @@ namespace {
 // together, only each call and each request.
 const host::BudgetLimits kLasting{.max_blocks = UINT64_MAX, .time = std::chrono::hours(24 * 365)};
 
+// A picture's name: 128 bits of a hash of its bytes, in hexadecimal.
+std::string ContentName(const std::vector<uint8_t>& bytes) {
+  const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+  char name[33];
+  std::snprintf(name, sizeof name, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                static_cast<unsigned long long>(hash.low64));
+  return name;
+}
+
 support::Result<GaugeLook> LookOf(const DisplayedGauge& gauge) {
   if (!gauge.mouse_areas) return gauge.mouse_areas.error();
   GaugeLook look{.records = gauge.records(),
@@ -25,10 +35,27 @@ support::Result<GaugeLook> LookOf(const DisplayedGauge& gauge) {
   for (const auto& [id, picture] : gauge.renderer.Pictures()) {
     auto png = host::render::EncodePng(picture);
     if (!png) return png.error();
-    look.pictures[id] = std::move(*png);
-    look.picture_sizes[id] = {cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
+    const std::string name = ContentName(*png);
+    look.pictures[id] = {.name = name,
+                         .png = std::move(*png),
+                         .width = cairo_image_surface_get_width(picture),
+                         .height = cairo_image_surface_get_height(picture)};
   }
   return look;
+}
+
+// The states a tick left, but for the elements bound to an active failure,
+// which hold still where they were.
+std::vector<host::ElementState> HeldStill(const GaugeLook& look, const std::vector<host::ElementState>& shown,
+                                          std::vector<host::ElementState> ticked,
+                                          const std::set<uint32_t>& active_failures) {
+  for (size_t i = 0; i < ticked.size() && i < shown.size(); ++i) {
+    const std::set<uint32_t> keys = FailureKeys(look, i);
+    if (std::any_of(keys.begin(), keys.end(), [&](uint32_t key) { return active_failures.contains(key); })) {
+      ticked[i] = shown[i];
+    }
+  }
+  return ticked;
 }
 
 }  // namespace
@@ -42,48 +69,9 @@ FileIdentity IdentityOf(const std::filesystem::path& path) {
           .exists = true};
 }
 
-bool ServedGauge::Changed() {
-  const FileIdentity now = IdentityOf(path_);
-  if (now == loaded_) {
-    seen_.reset();
-    return false;
-  }
-  // A file being written changes between looks; it is loaded once it holds still.
-  const bool settled = seen_ && *seen_ == now;
-  seen_ = now;
-  return settled;
-}
-
-void ServedGauge::Fail(const std::string& fault) {
-  fault_ = fault;
-  session_.reset();
-}
-
-void ServedGauge::Load(std::span<const host::Reading> readings) {
-  loaded_ = IdentityOf(path_);
-  seen_.reset();
-  ++version_;
-  fault_.reset();
-  look_.reset();
-  session_.reset();
-  states_.clear();
-  auto file = host::ReadModuleFile(path_);
-  if (!file) return Fail(file.error().message);
-  auto gauge = OpenForDisplay(
-      *file, {.budget = kLasting, .call_bounds = host::CallBounds{}, .readings = {readings.begin(), readings.end()}},
-      WorkerLinks());
-  if (!gauge) return Fail(gauge.error().message);
-  auto look = LookOf(*gauge);
-  if (!look) return Fail(file->name + ": " + look.error().message);
-  look_ = std::make_shared<const GaugeLook>(std::move(*look));
-  states_ = gauge->session.states();
-  session_.emplace(std::move(gauge->session));
-}
-
-std::set<uint32_t> ServedGauge::FailureKeys(size_t element) const {
+std::set<uint32_t> FailureKeys(const GaugeLook& look, size_t element) {
   std::set<uint32_t> keys;
-  if (!look_) return keys;
-  const host::GaugeRecords& records = look_->records;
+  const host::GaugeRecords& records = look.records;
   for (uint32_t list : {records.dial.header.failures.raw, records.moving.at(element).header().failures.raw}) {
     auto found = records.failure_lists.find(list);
     if (found == records.failure_lists.end()) continue;
@@ -92,21 +80,191 @@ std::set<uint32_t> ServedGauge::FailureKeys(size_t element) const {
   return keys;
 }
 
-void ServedGauge::StartTick(std::span<const host::Reading> readings) {
-  if (!session_) return;
-  if (auto sent = session_->SendTick(readings); !sent) Fail(sent.error().message);
+ServedGauge::ServedGauge(std::filesystem::path path, PanelEvents events, host::LinkStarter links)
+    : path_(std::move(path)), events_(std::move(events)), links_(std::move(links)) {
+  view_.file = path_;
+  runner_ = std::thread([this] { Run(); });
+  loader_ = std::thread([this] { LoadWhenAsked(); });
 }
 
-void ServedGauge::FinishTick(const std::set<uint32_t>& active_failures) {
-  if (!session_) return;
-  if (auto ticked = session_->ReceiveTick(); !ticked) return Fail(ticked.error().message);
-  const std::vector<host::ElementState>& ticked = session_->states();
-  for (size_t i = 0; i < states_.size(); ++i) {
-    const std::set<uint32_t> keys = FailureKeys(i);
-    const bool held =
-        std::any_of(keys.begin(), keys.end(), [&](uint32_t key) { return active_failures.contains(key); });
-    if (!held) states_[i] = ticked[i];
+void ServedGauge::Interrupt() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
   }
+  // Whatever a thread waits for from a worker ends now.
+  links_.StopAll();
+  changed_.notify_all();
+}
+
+ServedGauge::~ServedGauge() {
+  Interrupt();
+  runner_.join();
+  loader_.join();
+  if (events_ && session_) events_(path_.string() + ": stopped");
+}
+
+void ServedGauge::Load() {
+  loaded_identity_ = IdentityOf(path_);
+  seen_.reset();
+  std::lock_guard lock(mutex_);
+  load_asked_ = true;
+  changed_.notify_all();
+}
+
+void ServedGauge::AwaitLoaded() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return stopping_ || (!load_asked_ && !loading_ && !loaded_); });
+}
+
+bool ServedGauge::Changed() {
+  const FileIdentity now = IdentityOf(path_);
+  if (now == loaded_identity_) {
+    seen_.reset();
+    return false;
+  }
+  // A file being written changes between looks; it is loaded once it holds
+  // still.
+  const bool settled = seen_ && *seen_ == now;
+  seen_ = now;
+  return settled;
+}
+
+void ServedGauge::RequestTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures) {
+  std::lock_guard lock(mutex_);
+  for (const host::Reading& reading : readings) {
+    new_readings_[reading.token] = reading.value;
+    readings_[reading.token] = reading.value;
+  }
+  active_failures_ = active_failures;
+  ++ticks_asked_;
+  changed_.notify_all();
+}
+
+void ServedGauge::AwaitTick(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [this] { return stopping_ || ticks_done_ == ticks_asked_; });
+}
+
+GaugeView ServedGauge::View() const {
+  std::lock_guard lock(mutex_);
+  return view_;
+}
+
+std::vector<host::Reading> ServedGauge::AllReadings() const {
+  std::vector<host::Reading> all;
+  for (const auto& [token, value] : readings_) all.push_back({token, value});
+  return all;
+}
+
+// The running thread: swaps in each version loaded, and ticks the one that
+// runs as the panel asks.
+void ServedGauge::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || loaded_ || ticks_done_ != ticks_asked_; });
+    if (stopping_) return;
+    if (loaded_) {
+      SwapIn(lock);
+    } else {
+      Tick(lock);
+    }
+    changed_.notify_all();
+  }
+}
+
+void ServedGauge::SwapIn(std::unique_lock<std::mutex>& lock) {
+  Loaded loaded = std::move(*loaded_);
+  loaded_.reset();
+  std::optional<host::GaugeSession> retired = std::exchange(session_, std::move(loaded.session));
+  ++view_.version;
+  view_.look = std::move(loaded.look);
+  view_.states = session_ ? session_->states() : std::vector<host::ElementState>{};
+  view_.fault.reset();
+  // The new version was given the readings of its load; the next tick gives
+  // it every one since.
+  new_readings_ = readings_;
+  const std::string line = path_.string() + (session_ ? ": loaded, version " + std::to_string(view_.version)
+                                                      : ": cannot be loaded: " + loaded.fault);
+  if (!session_) view_.fault = loaded.fault;
+  lock.unlock();
+  retired.reset();  // ends the worker of the version before
+  if (events_) events_(line);
+  lock.lock();
+}
+
+void ServedGauge::Tick(std::unique_lock<std::mutex>& lock) {
+  const uint64_t asked = ticks_asked_;
+  if (!session_) {
+    ticks_done_ = asked;
+    return;
+  }
+  std::vector<host::Reading> readings;
+  for (const auto& [token, value] : new_readings_) readings.push_back({token, value});
+  new_readings_.clear();
+  const std::set<uint32_t> failures = active_failures_;
+  lock.unlock();
+  const support::Status ticked = session_->Tick(readings);
+  if (!ticked) return Fail(lock, ticked.error().message, asked);
+  lock.lock();
+  ticks_done_ = asked;
+  view_.states = HeldStill(*view_.look, view_.states, session_->states(), failures);
+}
+
+// A gauge that fails stops, with its fault, until its file changes. Called
+// with the lock released; returns with it held.
+void ServedGauge::Fail(std::unique_lock<std::mutex>& lock, const std::string& fault, uint64_t tick) {
+  session_.reset();  // ends its worker
+  lock.lock();
+  if (stopping_) return;  // the panel stopped it: no fault of the module's
+  lock.unlock();
+  if (events_) events_(path_.string() + ": stopped by a fault: " + fault);
+  lock.lock();
+  ticks_done_ = tick;
+  view_.fault = fault;
+  view_.look.reset();
+  view_.states.clear();
+}
+
+// The loading thread: loads each version asked for, on the side.
+void ServedGauge::LoadWhenAsked() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || (load_asked_ && !loaded_); });
+    if (stopping_) return;
+    load_asked_ = false;
+    loading_ = true;
+    const std::vector<host::Reading> readings = AllReadings();
+    lock.unlock();
+    Loaded loaded = LoadVersion(readings);
+    lock.lock();
+    loading_ = false;
+    loaded_ = std::move(loaded);
+    changed_.notify_all();
+  }
+}
+
+ServedGauge::Loaded ServedGauge::LoadVersion(const std::vector<host::Reading>& readings) {
+  Loaded loaded;
+  auto file = host::ReadModuleFile(path_);
+  if (!file) {
+    loaded.fault = file.error().message;
+    return loaded;
+  }
+  auto gauge = OpenForDisplay(*file, {.budget = kLasting, .call_bounds = host::CallBounds{}, .readings = readings},
+                              links_.Starter());
+  if (!gauge) {
+    loaded.fault = gauge.error().message;
+    return loaded;
+  }
+  auto look = LookOf(*gauge);
+  if (!look) {
+    loaded.fault = file->name + ": " + look.error().message;
+    return loaded;
+  }
+  loaded.look = std::make_shared<const GaugeLook>(std::move(*look));
+  loaded.session.emplace(std::move(gauge->session));
+  return loaded;
 }
 
 }  // namespace gaugehost

@@ -1,22 +1,30 @@
-// One module of the live panel: its file, watched for changes; its pictures,
-// read here; its code, run in a worker of its own and ticked by the panel;
-// or, while it cannot run, the message that says why.
+// One module of the live panel: its file, watched for changes; its gauge,
+// run in a worker of its own by a thread of its own, so that a worker that
+// stalls holds up its own gauge alone; each new version of the file loaded
+// on a second thread while the version before runs on, and swapped in once
+// it is ready; or, while it cannot run, the message that says why.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/model/mouse_areas.h"
 #include "host/render/card_placement.h"
 #include "host/session/gauge_session.h"
+#include "tools/gaugehost/serve/stoppable_links.h"
 
 namespace gaugehost {
 
@@ -32,54 +40,111 @@ struct FileIdentity {
 
 FileIdentity IdentityOf(const std::filesystem::path& path);
 
+// A picture as the page gets it, named by its content: a name never stands
+// for two pictures, however often the panel restarts or its modules change.
+struct ServedPicture {
+  std::string name;  // 32 hexadecimal digits
+  std::vector<uint8_t> png;
+  int width = 0;
+  int height = 0;
+};
+
 // What the panel shows of a gauge that runs: everything the page needs to
 // draw it, read once per version.
 struct GaugeLook {
   host::GaugeRecords records;
   host::render::MovingImageWindows windows;
-  std::map<uint32_t, std::vector<uint8_t>> pictures;  // PNG by resource id, pure black transparent
-  std::map<uint32_t, std::pair<int, int>> picture_sizes;
+  std::map<uint32_t, ServedPicture> pictures;  // by resource id; pure black transparent
   host::MouseAreaList mouse_areas;
 };
 
+// The failure keys bound to a moving element: its own and the dial's.
+std::set<uint32_t> FailureKeys(const GaugeLook& look, size_t element);
+
+// A gauge as of its last tick.
+struct GaugeView {
+  std::filesystem::path file;
+  int version = 0;
+  std::optional<std::string> fault;
+  std::shared_ptr<const GaugeLook> look;  // null while it does not run
+  // One per moving element, as shown: the worker's, but held still for the
+  // elements whose failures are active.
+  std::vector<host::ElementState> states;
+};
+
+// Hears what becomes of the gauges: loaded, faulted, stopped.
+using PanelEvents = std::function<void(const std::string& line)>;
+
 class ServedGauge {
  public:
-  explicit ServedGauge(std::filesystem::path path) : path_(std::move(path)) {}
+  ServedGauge(std::filesystem::path path, PanelEvents events, host::LinkStarter links);
+  ~ServedGauge();
+  ServedGauge(const ServedGauge&) = delete;
+  ServedGauge& operator=(const ServedGauge&) = delete;
 
-  // Loads the file as it is now: a new version, which runs or holds a fault.
-  void Load(std::span<const host::Reading> readings);
+  // Loads the file as it is now, on the gauge's loading thread, with every
+  // reading the gauge has been given; the version that runs goes on until the
+  // new one is ready. A load asked for during one starts when it ends.
+  void Load();
+  // Until every load asked for has ended and its version is swapped in.
+  void AwaitLoaded();
   // Whether the file has changed and stayed so since the last look.
   bool Changed();
 
-  // One tick in two halves, so that the gauges of a panel tick at once: the
-  // readings first, when there are new ones; then the states, in which the
-  // elements bound to an active failure hold still. A module that fails
-  // stops, with its fault.
-  void StartTick(std::span<const host::Reading> readings);
-  void FinishTick(const std::set<uint32_t>& active_failures);
+  // Asks for a tick with new readings (added to any not yet taken) and the
+  // active failures, in which the elements bound to one hold still; returns
+  // at once. A gauge still busy with the tick before takes it after.
+  void RequestTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures);
+  // Until the tick asked for last is done, or `deadline` passes.
+  void AwaitTick(std::chrono::steady_clock::time_point deadline);
 
+  GaugeView View() const;
+  // Stops its threads' work at once, from any thread: its workers end, and a
+  // load or tick under way with them, untold of as a fault.
+  void Interrupt();
   const std::filesystem::path& path() const { return path_; }
-  int version() const { return version_; }
-  const std::optional<std::string>& fault() const { return fault_; }
-  // Shared with the snapshots the page reads; null while the gauge does not run.
-  const std::shared_ptr<const GaugeLook>& look() const { return look_; }
-  // One per moving element, as shown: the worker's, but held still for the
-  // elements whose failures are active.
-  const std::vector<host::ElementState>& states() const { return states_; }
-  // The failure keys bound to a moving element: its own and the dial's.
-  std::set<uint32_t> FailureKeys(size_t element) const;
 
  private:
-  void Fail(const std::string& fault);
+  // A version loaded on the side, or why it cannot run.
+  struct Loaded {
+    std::optional<host::GaugeSession> session;
+    std::shared_ptr<const GaugeLook> look;
+    std::string fault;
+  };
 
-  std::filesystem::path path_;
-  FileIdentity loaded_;
+  void Run();
+  void LoadWhenAsked();
+  Loaded LoadVersion(const std::vector<host::Reading>& readings);
+  void SwapIn(std::unique_lock<std::mutex>& lock);
+  void Tick(std::unique_lock<std::mutex>& lock);
+  void Fail(std::unique_lock<std::mutex>& lock, const std::string& fault, uint64_t tick);
+  std::vector<host::Reading> AllReadings() const;
+
+  const std::filesystem::path path_;
+  const PanelEvents events_;
+  StoppableLinks links_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool load_asked_ = false;
+  bool loading_ = false;
+  std::optional<Loaded> loaded_;  // ready to swap in
+  uint64_t ticks_asked_ = 0;
+  uint64_t ticks_done_ = 0;
+  std::map<uint32_t, double> new_readings_;  // not yet taken by a tick
+  std::map<uint32_t, double> readings_;      // every reading given, for a version loaded anew
+  std::set<uint32_t> active_failures_;
+  GaugeView view_;
+
+  // The tick thread's alone (and the caller's of the first Load).
+  FileIdentity loaded_identity_;
   std::optional<FileIdentity> seen_;  // a change not yet loaded, when there is one
-  int version_ = 0;
-  std::optional<std::string> fault_;
-  std::shared_ptr<const GaugeLook> look_;
+  // The running thread's alone.
   std::optional<host::GaugeSession> session_;
-  std::vector<host::ElementState> states_;
+
+  std::thread runner_;
+  std::thread loader_;
 };
 
 }  // namespace gaugehost
