@@ -74,7 +74,9 @@ class StopOnSignal {
 
 int ServePanel(const ServeOptions& options, const VerbContext& context) {
   StopOnSignal stop;
-  LivePanel panel({options.modules.begin(), options.modules.end()});
+  // What becomes of each module, a line each on the terminal.
+  LivePanel panel({options.modules.begin(), options.modules.end()},
+                  [&context](const std::string& line) { context.Note(line); });
   PanelServer server(panel);
   auto port = server.Bind(options.address, options.port);
   if (!port) return context.Unusable(port.error());
