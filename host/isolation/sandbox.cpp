@@ -1,5 +1,6 @@
 #include "host/isolation/sandbox.h"
 
+#include <grp.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -46,6 +47,23 @@ Status CloseOtherFiles() {
   if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return Ok();
   // Kernels before 5.9: close what a process is likely to hold.
   for (int fd = 3; fd < 1024; ++fd) close(fd);
+  return Ok();
+}
+
+// Whom a worker started as root runs as: nobody and nogroup, the user and
+// group that own no file and no process of their own.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// A worker started as root gives root up, groups first: once it is nobody,
+// it could no longer change them.
+Status GiveUpRoot() {
+  uid_t real = 0, effective = 0, saved = 0;
+  if (getresuid(&real, &effective, &saved) != 0) return Failed("cannot read the user", errno);
+  if (real != 0 && effective != 0 && saved != 0) return Ok();
+  if (setgroups(0, nullptr) != 0) return Failed("cannot give up the supplementary groups", errno);
+  if (setresgid(kNoGroup, kNoGroup, kNoGroup) != 0) return Failed("cannot run as group nogroup", errno);
+  if (setresuid(kNobody, kNobody, kNobody) != 0) return Failed("cannot run as user nobody", errno);
   return Ok();
 }
 
@@ -125,6 +143,7 @@ Status EnterSandbox(std::optional<std::chrono::seconds> cpu) {
        }) {
     if (!status) return status;
   }
+  if (auto status = GiveUpRoot(); !status) return status;
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("cannot give up privileges", errno);
   if (auto status = ReportForbiddenCalls(); !status) return status;
   return InstallFilter();
