@@ -57,8 +57,9 @@ Result<std::vector<Finding>> CheckModule(const ModuleFile& file, const BudgetLim
       {rule::kLinkage, CheckLinkage},       {rule::kImportTable, CheckImportTable},
       {rule::kHeader, CheckHeader},         {rule::kTree, CheckTree},
       {rule::kFailures, CheckFailureLists}, {rule::kMouseAreas, CheckMouseAreas},
-      {rule::kResources, CheckResources},   {rule::kEntry, CheckEntryRoutines},
-      {rule::kLifecycle, CheckLifecycle},   {rule::kCallbacks, CheckCallbacks},
+      {rule::kResources, CheckResources},   {rule::kEntry, CheckTlsCallbacks},
+      {rule::kEntry, CheckEntryRoutines},   {rule::kLifecycle, CheckLifecycle},
+      {rule::kCallbacks, CheckCallbacks},
   };
   for (const auto& [family, rules] : kRules) {
     rules(context, findings);

@@ -28,6 +28,8 @@ void CheckFailureLists(const CheckContext& context, Findings& findings);
 void CheckMouseAreas(const CheckContext& context, Findings& findings);
 // Bitmaps in the one format the host reads, the version block, the language.
 void CheckResources(const CheckContext& context, Findings& findings);
+// TLS callbacks, which Windows would run before the library entry routine: none expected.
+void CheckTlsCallbacks(const CheckContext& context, Findings& findings);
 // The library entry routine and the module routines, before the host binds the module.
 void CheckEntryRoutines(const CheckContext& context, Findings& findings);
 // The seven lifecycle routines and the service calls they make.

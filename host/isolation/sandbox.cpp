@@ -1,5 +1,6 @@
 #include "host/isolation/sandbox.h"
 
+#include <grp.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,15 +22,17 @@ namespace host {
 namespace {
 
 // What the worker's own code, the C and C++ libraries and the emulator use
-// once the module is read: the pipes, memory, time, and ending.
+// once the module is read: the pipes, memory, time, and ending. None of
+// these reaches beyond the process; the calls that could, signals and
+// limits, are allowed below only on the worker itself.
 constexpr int kAllowedCalls[] = {
-    SCMP_SYS(read),           SCMP_SYS(write),        SCMP_SYS(readv),     SCMP_SYS(writev),
-    SCMP_SYS(poll),           SCMP_SYS(ppoll),        SCMP_SYS(getrlimit), SCMP_SYS(prlimit64),
-    SCMP_SYS(close),          SCMP_SYS(brk),          SCMP_SYS(mmap),      SCMP_SYS(munmap),
-    SCMP_SYS(mremap),         SCMP_SYS(mprotect),     SCMP_SYS(madvise),   SCMP_SYS(futex),
-    SCMP_SYS(clock_gettime),  SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep),
-    SCMP_SYS(getpid),         SCMP_SYS(gettid),       SCMP_SYS(tgkill),    SCMP_SYS(rt_sigreturn),
-    SCMP_SYS(rt_sigprocmask), SCMP_SYS(sched_yield),  SCMP_SYS(exit),      SCMP_SYS(exit_group),
+    SCMP_SYS(read),         SCMP_SYS(write),        SCMP_SYS(readv),           SCMP_SYS(writev),
+    SCMP_SYS(poll),         SCMP_SYS(ppoll),        SCMP_SYS(getrlimit),       SCMP_SYS(close),
+    SCMP_SYS(brk),          SCMP_SYS(mmap),         SCMP_SYS(munmap),          SCMP_SYS(mremap),
+    SCMP_SYS(mprotect),     SCMP_SYS(madvise),      SCMP_SYS(futex),           SCMP_SYS(clock_gettime),
+    SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),    SCMP_SYS(clock_nanosleep), SCMP_SYS(getpid),
+    SCMP_SYS(gettid),       SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask),  SCMP_SYS(sched_yield),
+    SCMP_SYS(exit),         SCMP_SYS(exit_group),
 };
 
 Status Failed(const std::string& what, int error) { return Error{what + ": " + std::strerror(error)}; }
@@ -44,6 +47,23 @@ Status CloseOtherFiles() {
   if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return Ok();
   // Kernels before 5.9: close what a process is likely to hold.
   for (int fd = 3; fd < 1024; ++fd) close(fd);
+  return Ok();
+}
+
+// Whom a worker started as root runs as: nobody and nogroup, the user and
+// group that own no file and no process of their own.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// A worker started as root gives root up, groups first: once it is nobody,
+// it could no longer change them.
+Status GiveUpRoot() {
+  uid_t real = 0, effective = 0, saved = 0;
+  if (getresuid(&real, &effective, &saved) != 0) return Failed("cannot read the user", errno);
+  if (real != 0 && effective != 0 && saved != 0) return Ok();
+  if (setgroups(0, nullptr) != 0) return Failed("cannot give up the supplementary groups", errno);
+  if (setresgid(kNoGroup, kNoGroup, kNoGroup) != 0) return Failed("cannot run as group nogroup", errno);
+  if (setresuid(kNobody, kNobody, kNobody) != 0) return Failed("cannot run as user nobody", errno);
   return Ok();
 }
 
@@ -77,13 +97,28 @@ Status ReportForbiddenCalls() {
   return Ok();
 }
 
+// A call, or a call whose first argument is `first`, allowed.
+Status Allow(scmp_filter_ctx filter, int call, std::optional<scmp_datum_t> first = std::nullopt) {
+  const int error = first ? seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, *first))
+                          : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+  if (error != 0) return Failed("cannot allow a system call", -error);
+  return Ok();
+}
+
 Status InstallFilter() {
   std::unique_ptr<void, void (*)(scmp_filter_ctx)> filter(seccomp_init(SCMP_ACT_TRAP), seccomp_release);
   if (!filter) return Error{"cannot start the system-call filter"};
   for (int call : kAllowedCalls) {
-    if (int error = seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0); error != 0) {
-      return Failed("cannot allow a system call", -error);
-    }
+    if (auto status = Allow(filter.get(), call); !status) return status;
+  }
+  // Signals and limits on the worker alone: raise() names the process by
+  // its id (the handler of forbidden calls raises SIGSYS so), and the C
+  // library reads and sets its own limits by the id 0. The worker starts no
+  // process, so its id stays its own.
+  const auto self = static_cast<scmp_datum_t>(getpid());
+  for (auto status : {Allow(filter.get(), SCMP_SYS(tgkill), self), Allow(filter.get(), SCMP_SYS(prlimit64), self),
+                      Allow(filter.get(), SCMP_SYS(prlimit64), 0)}) {
+    if (!status) return status;
   }
   if (int error = seccomp_load(filter.get()); error != 0) return Failed("cannot load the system-call filter", -error);
   return Ok();
@@ -108,6 +143,7 @@ Status EnterSandbox(std::optional<std::chrono::seconds> cpu) {
        }) {
     if (!status) return status;
   }
+  if (auto status = GiveUpRoot(); !status) return status;
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("cannot give up privileges", errno);
   if (auto status = ReportForbiddenCalls(); !status) return status;
   return InstallFilter();

@@ -1,7 +1,7 @@
 // What a worker does to itself before it reads a module: it gives up every
-// file but its pipes and every system call but those the emulator needs, and
-// takes on limits of processor time and address space, so that module code
-// that breaks out of the emulator finds nothing to reach.
+// file but its pipes, root, and every system call but those the emulator
+// needs, and takes on limits of processor time and address space, so that
+// module code that breaks out of the emulator finds nothing to reach.
 #pragma once
 
 #include <chrono>
@@ -19,9 +19,10 @@ inline constexpr uint64_t kWorkerAddressSpace = uint64_t{6} << 30;
 
 // Closes every file but standard input and output (the pipes) and error;
 // limits processor time to `cpu` when given, the address space, core dumps
-// and file writes; and installs the system-call filter. Afterwards a
-// forbidden call kills the process by SIGSYS, after it wrote which call it
-// was on its error output.
+// and file writes; gives up root, when it runs as root, for user nobody and
+// group nogroup without supplementary groups; and installs the system-call
+// filter. Afterwards a forbidden call kills the process by SIGSYS, after it
+// wrote which call it was on its error output.
 Status EnterSandbox(std::optional<std::chrono::seconds> cpu);
 
 // The system call a worker its sandbox killed said it made, from the last

@@ -43,6 +43,7 @@ inline constexpr size_t kResourceDirectory = 2;
 // rather than an address in the image.
 inline constexpr size_t kCertificateDirectory = 4;
 inline constexpr size_t kRelocationDirectory = 5;
+inline constexpr size_t kTlsDirectory = 9;
 
 // Base relocation entries: 4-bit type, 12-bit offset into the block's page.
 inline constexpr uint16_t kRelocationAbsolute = 0;

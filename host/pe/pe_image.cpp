@@ -5,6 +5,7 @@
 #include "host/pe/byte_reader.h"
 #include "host/pe/image_layout.h"
 #include "host/pe/relocations.h"
+#include "host/pe/tls_callbacks.h"
 
 namespace host {
 namespace {
@@ -36,6 +37,9 @@ Result<PeImage> PeImage::Parse(std::span<const uint8_t> file) {
   auto resources = ReadResources(result.image_, directories[pe::kResourceDirectory], file.size());
   if (!resources) return resources.error();
   result.resources_ = std::move(*resources);
+  auto tls_callbacks = ReadTlsCallbacks(result.image_, directories[pe::kTlsDirectory], result.headers_.preferred_base);
+  if (!tls_callbacks) return tls_callbacks.error();
+  result.tls_callbacks_ = std::move(*tls_callbacks);
   return result;
 }
 

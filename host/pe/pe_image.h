@@ -7,7 +7,7 @@
 //   auto dial = image->FindResource(pe::kResourceTypeBitmap, 0x1000, 0x0409);
 //
 // Parse checks the whole file once (headers, section layout, relocations,
-// exports, imports, resources) so that a hostile file is refused with one
+// exports, imports, resources, TLS callbacks) so that a hostile file is refused with one
 // clear message, and every accessor afterwards works on checked data.
 #pragma once
 
@@ -41,6 +41,9 @@ class PeImage {
   const PeHeaders& headers() const { return headers_; }
   const std::vector<ImportedModule>& imports() const { return imports_; }
   const std::vector<Resource>& resources() const { return resources_; }
+  // Offsets into the image of the routines that the Windows loader runs as
+  // it loads the module, before its entry routine; this host never runs them.
+  const std::vector<uint32_t>& tls_callbacks() const { return tls_callbacks_; }
   // Addresses (RVAs) of the 32-bit fields that Map adjusts, in file order.
   const std::vector<uint32_t>& relocation_sites() const { return relocation_sites_; }
 
@@ -71,6 +74,7 @@ class PeImage {
   ExportDirectory exports_;
   std::vector<ImportedModule> imports_;
   std::vector<Resource> resources_;
+  std::vector<uint32_t> tls_callbacks_;
 };
 
 }  // namespace host

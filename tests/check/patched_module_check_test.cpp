@@ -13,6 +13,7 @@
 #include "host/check/check_module.h"
 #include "host/gauge/gauge_driver.h"
 #include "host/pe/pe_format.h"
+#include "support/hex.h"
 #include "tests/file_bytes.h"
 #include "tests/modules/gauge_expectations.h"
 
@@ -189,6 +190,49 @@ TEST_P(PatchedModuleCheck, ReportsTheChangedField) {
   ASSERT_TRUE(findings) << findings.error().message;
   EXPECT_THAT(*findings, Contains(AllOf(Field(&Finding::family, GetParam().family),
                                         Field(&Finding::text, HasSubstr(GetParam().finding)))));
+}
+
+// The sound module with a TLS directory in its headers' padding, after the
+// section table, listing its entry routine as each of ten TLS callbacks: a
+// finding names each of the first eight, one counts the rest, and nothing
+// else changes.
+TEST(TlsCallbacksCheck, EachIsAFindingAndAFloodIsCounted) {
+  const SoundModule& sound = Engtemp();
+  const Landmarks& m = sound.landmarks;
+  std::vector<uint8_t> bytes = sound.file;
+  const auto put = [&](uint32_t address, uint32_t word) {
+    const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(sound.FileOffset(address));
+    std::copy_n(Bytes(word).begin(), 4, at);
+  };
+  // The directory holds addresses at the preferred base, as messages show them.
+  uint32_t preferred_base = 0;
+  std::memcpy(&preferred_base, bytes.data() + sound.FileOffset(m.optional_header + 28), 4);
+  const auto preferred = [&](uint32_t address) { return preferred_base + (address - sound.base); };
+  const uint32_t directory = m.section_table + 40 * static_cast<uint32_t>(sound.sections.size()) + 8;
+  const uint32_t list = directory + 24;
+  const uint32_t directory_entry = m.optional_header + host::pe::kOptionalHeaderFixedSize + 8 * host::pe::kTlsDirectory;
+  put(directory_entry, directory - sound.base);
+  put(directory_entry + 4, 24);
+  put(directory + 12, preferred(list));
+  for (uint32_t i = 0; i < 10; ++i) put(list + 4 * i, preferred(m.entry));
+  const fs::path path = fs::temp_directory_path() / ("tls_callbacks_" + std::to_string(getpid()) + ".dll");
+  test_files::WriteBytes(path, bytes);
+  auto findings = host::CheckModule(path);
+  fs::remove(path);
+  ASSERT_TRUE(findings) << findings.error().message;
+
+  std::vector<Finding> expected;
+  for (int i = 0; i < 8; ++i) {
+    expected.push_back({"entry", "TLS callback " + std::to_string(i) + " (" + support::HexWord(preferred(m.entry)) +
+                                     "): Windows runs it as it loads the module, before the library entry routine, "
+                                     "which no host here does; expected none: a gauge module runs no code at load"});
+  }
+  expected.push_back({"entry", "TLS callbacks: 2 more after those named; expected none"});
+  ASSERT_EQ(findings->size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*findings)[i].family, expected[i].family);
+    EXPECT_EQ((*findings)[i].text, expected[i].text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engtemp, PatchedModuleCheck, ::testing::ValuesIn(Patches()),

@@ -81,6 +81,12 @@ const std::vector<HostileModule>& HostileModules() {
        R"(\[lifecycle\] GaugeUpdate \($A\): called (DrawElements\($A\), ){7}DrawElements\($A\) and 19992 calls )"
        R"(more; expected UpdateElements\($A\))",
        ""},
+      // Code that Windows would run as it loads the module and the host never
+      // runs: check reports it unrun, render draws the gauge.
+      {"tls_callback",
+       R"(\[entry\] TLS callback 0 \($A\): Windows runs it as it loads the module, before the library entry )"
+       R"(routine, which no host here does; expected none: a gauge module runs no code at load)",
+       ""},
   };
   return modules;
 }

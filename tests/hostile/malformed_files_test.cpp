@@ -210,6 +210,56 @@ TEST_F(MalformedFiles, ExportAndResourceDirectoriesThatLoopOrPointOutside) {
       });
 }
 
+TEST_F(MalformedFiles, TlsDirectoriesOutsideTheImageOrWithoutEnd) {
+  const EngtempFile& f = engtemp;
+  const uint32_t base = f.Word(f.optional() + 28);
+  // The headers lie in the image as in the file: a TLS directory in their
+  // padding after the section table, and its callback list after it.
+  const uint32_t tls = f.section_table() + 4 * 40 + 8;
+  const uint32_t list = tls + 24;
+  struct Tls {
+    uint32_t data_start = 0, data_end = 0, index = 0, callbacks = 0;
+    std::vector<uint32_t> list;
+  };
+  const auto with = [&](Tls directory) {
+    return [&f, tls, list, directory](std::vector<uint8_t>& b) {
+      PutU32(b, f.directory(9), tls);
+      PutU32(b, f.directory(9) + 4, 24);
+      PutU32(b, tls, directory.data_start);
+      PutU32(b, tls + 4, directory.data_end);
+      PutU32(b, tls + 8, directory.index);
+      PutU32(b, tls + 12, directory.callbacks);
+      for (size_t i = 0; i < directory.list.size(); ++i) PutU32(b, list + 4 * i, directory.list[i]);
+    };
+  };
+  // The image cut to end with the last word of .reloc, not 0: a list there has no end.
+  const uint32_t image_end = f.section(3).virtual_address + f.section(3).virtual_size;
+  const auto without_end = [&](std::vector<uint8_t>& b) {
+    with({.callbacks = base + image_end - 4})(b);
+    PutU32(b, f.optional() + 56, image_end);
+    b[f.FileOffset(image_end - 1)] = 0x01;  // keeps the relocation entry it ends a valid one
+  };
+  const std::string outside = " lies outside the image (" + Hex(base) + "+" + Hex(f.size_of_image()) + ")";
+  ExpectRefused(
+      "inspect",
+      {
+          {"tls_directory_outside",
+           [&](auto& b) { PutU32(b, f.directory(9), 0x7FFFF000), PutU32(b, f.directory(9) + 4, 24); },
+           "data directory 9 (thread-local storage) 0x7ffff000+0x18 runs past the end of the image"},
+          {"tls_data_outside", with({.data_start = base + 0x1000, .data_end = 0x7FFF0000}),
+           "TLS directory: thread-local data from " + Hex(base + 0x1000) +
+               " to 0x7fff0000 is not a range of the image (" + Hex(base) + "+" + Hex(f.size_of_image()) + ")"},
+          {"tls_index_outside", with({.index = 0x7FFF0000}), "TLS directory: index at 0x7fff0000" + outside},
+          {"tls_callback_list_outside", with({.callbacks = 0x7FFF0000}),
+           "TLS directory: callback list at 0x7fff0000" + outside},
+          {"tls_callback_outside", with({.callbacks = base + list, .list = {base + 0x1000, 0x7FFF0000}}),
+           "TLS callback 1 at 0x7fff0000" + outside},
+          {"tls_callbacks_without_end", without_end,
+           "TLS callback list from " + Hex(base + image_end - 4) + " has no end; entry " + Hex(image_end) +
+               "+0x4 runs past the end of the image (" + Hex(image_end) + " bytes)"},
+      });
+}
+
 TEST_F(MalformedFiles, BitmapsWhoseHeaderLiesAboutTheirSize) {
   const uint32_t dial = engtemp.DialBitmap();
   ExpectRefused(

@@ -14,7 +14,8 @@
 namespace gaugehost {
 
 int ServePanel(const ServeOptions& options, const VerbContext& context) {
-  const std::filesystem::path program = support::ProgramBeside("gaugehost-serve", GAUGEHOST_SERVE_PATH);
+  const auto program = support::ProgramBeside("gaugehost-serve");
+  if (!program) return context.Unusable(program.error());
   std::vector<std::string> arguments = {"gaugehost", "serve"};
   arguments.insert(arguments.end(), options.modules.begin(), options.modules.end());
   arguments.insert(arguments.end(), {"--listen", options.address, "--port", std::to_string(options.port)});
@@ -23,8 +24,8 @@ int ServePanel(const ServeOptions& options, const VerbContext& context) {
   argv.push_back(nullptr);
   context.out().flush();
   std::cout.flush();
-  execv(program.c_str(), argv.data());
-  return context.Unusable({"cannot start " + program.string() + ": " + std::strerror(errno)});
+  execv(program->c_str(), argv.data());
+  return context.Unusable({"cannot start " + program->string() + ": " + std::strerror(errno)});
 }
 
 }  // namespace gaugehost

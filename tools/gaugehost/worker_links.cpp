@@ -5,8 +5,14 @@
 
 namespace gaugehost {
 
-std::filesystem::path WorkerProgram() { return support::ProgramBeside("gaugehost-worker", GAUGEHOST_WORKER_PATH); }
+support::Result<std::filesystem::path> WorkerProgram() { return support::ProgramBeside("gaugehost-worker"); }
 
-host::LinkStarter WorkerLinks() { return host::WorkerProgramLinks(WorkerProgram()); }
+host::LinkStarter WorkerLinks() {
+  auto program = WorkerProgram();
+  if (program) return host::WorkerProgramLinks(*program);
+  return [missing = program.error()](const host::WorkerLimits&) -> host::Result<std::unique_ptr<host::WorkerLink>> {
+    return host::Error{"cannot start a worker: " + missing.message};
+  };
+}
 
 }  // namespace gaugehost

@@ -8,11 +8,12 @@
 
 namespace gaugehost {
 
-// The worker program: gaugehost-worker beside the running program, or where
-// the build put it.
-std::filesystem::path WorkerProgram();
+// The worker program: gaugehost-worker beside the running program, or an
+// error naming where it was looked for.
+support::Result<std::filesystem::path> WorkerProgram();
 
-// Links to workers of that program.
+// Links to workers of that program; when there is none, every link fails
+// with that error.
 host::LinkStarter WorkerLinks();
 
 }  // namespace gaugehost

@@ -68,7 +68,7 @@ void LivePanel::Start() {
     for (Clock::time_point next = Clock::now(); running_;) {
       next = std::max(next + kTickPeriod, Clock::now());
       std::this_thread::sleep_until(next);
-      if (running_) Step();
+      if (running_) Step(kTickWait);
     }
   });
 }
@@ -83,9 +83,9 @@ void LivePanel::AwaitLoads() {
   for (auto& gauge : gauges_) gauge->AwaitLoaded();
 }
 
-void LivePanel::Step() {
+void LivePanel::Step(Clock::duration wait) {
   if (++steps_ % kTicksBetweenLooks == 0) ReloadChanged();
-  TickAll();
+  TickAll(wait);
 }
 
 void LivePanel::Interrupt() {
@@ -127,7 +127,7 @@ bool LivePanel::SetFailure(uint32_t key, bool active) {
   return true;
 }
 
-void LivePanel::TickAll() {
+void LivePanel::TickAll(Clock::duration wait) {
   std::vector<host::Reading> readings;
   std::set<uint32_t> failures;
   bool failures_changed = false;
@@ -139,7 +139,8 @@ void LivePanel::TickAll() {
     failures_changed = std::exchange(failures_changed_, false);
   }
   for (auto& gauge : gauges_) gauge->RequestTick(readings, failures);
-  const Clock::time_point deadline = Clock::now() + kTickWait;
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point deadline = wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
   for (auto& gauge : gauges_) gauge->AwaitTick(deadline);
   Publish(failures_changed, !readings.empty());
 }

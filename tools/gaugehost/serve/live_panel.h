@@ -59,9 +59,11 @@ class LivePanel {
   // What Start and the tick thread do, for a caller that ticks the panel
   // itself instead: load every module, all at once, until each runs or shows
   // why it cannot; one tick of every gauge, after a look at the files every
-  // few ticks.
+  // few ticks. The tick thread waits for the gauges within its tick; a caller
+  // that ticks the panel itself waits until each has ticked (or shown its
+  // fault), so that one step is one tick of every gauge.
   void Load();
-  void Step();
+  void Step(std::chrono::steady_clock::duration wait = std::chrono::steady_clock::duration::max());
   // Until every load under way (of a file that changed) is done and swapped
   // in; the next Step shows it.
   void AwaitLoads();
@@ -81,7 +83,7 @@ class LivePanel {
   bool SetFailure(uint32_t key, bool active);
 
  private:
-  void TickAll();
+  void TickAll(std::chrono::steady_clock::duration wait);
   void ReloadChanged();
   void Publish(bool failures_changed, bool readings_changed);
 

@@ -143,7 +143,9 @@ void ServedGauge::RequestTick(std::span<const host::Reading> readings, const std
 
 void ServedGauge::AwaitTick(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [this] { return stopping_ || ticks_done_ == ticks_asked_; });
+  const auto ticked = [this] { return stopping_ || ticks_done_ == ticks_asked_; };
+  if (deadline == std::chrono::steady_clock::time_point::max()) return changed_.wait(lock, ticked);
+  changed_.wait_until(lock, deadline, ticked);
 }
 
 GaugeView ServedGauge::View() const {

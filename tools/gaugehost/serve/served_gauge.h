@@ -95,7 +95,8 @@ class ServedGauge {
   // active failures, in which the elements bound to one hold still; returns
   // at once. A gauge still busy with the tick before takes it after.
   void RequestTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures);
-  // Until the tick asked for last is done, or `deadline` passes.
+  // Until the tick asked for last is done, or `deadline` passes (the
+  // largest time point: for as long as it takes).
   void AwaitTick(std::chrono::steady_clock::time_point deadline);
 
   GaugeView View() const;
