@@ -2,14 +2,12 @@
 // prints, and that an interrupt ends it cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <httplib.h>
 
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
+#include "tests/serve/http_test_client.h"
+#include "tests/serve/served_tool.h"
 
 namespace gauge_tests {
 namespace {
@@ -35,50 +33,19 @@ TEST(ServeVerb, RefusesWhatItCannotServe) {
   }
 }
 
-// The tool, started as a user starts it, its standard output on a pipe.
-struct Started {
-  pid_t pid = 0;
-  FILE* out = nullptr;
-};
-
-Started StartServe(const std::vector<std::string>& arguments) {
-  int pipe_ends[2];
-  EXPECT_EQ(pipe(pipe_ends), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<char*> argv = {const_cast<char*>(GAUGEHOST_BINARY)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  Started started;
-  EXPECT_EQ(posix_spawn(&started.pid, GAUGEHOST_BINARY, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  started.out = fdopen(pipe_ends[0], "r");
-  return started;
-}
-
 TEST(ServeVerb, PrintsItsAddressServesAndEndsCleanlyWhenInterrupted) {
   for (int signal : {SIGINT, SIGTERM}) {
-    Started serve = StartServe({"serve", ModulePath("rpm"), ModulePath("compass")});
-    char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, serve.out), nullptr);
-    int port = 0;
-    ASSERT_EQ(sscanf(line, "http://127.0.0.1:%d/\n", &port), 1) << line;
+    ServedTool serve({"serve", ModulePath("rpm"), ModulePath("compass")});
+    ASSERT_NE(serve.port(), 0) << serve.first_line();
 
-    httplib::Client client("127.0.0.1", port);
-    auto panel = client.Get("/panel");
+    const auto panel = HttpGet(serve.port(), "/panel");
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->status, 200);
 
-    kill(serve.pid, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(serve.pid, &status, 0), serve.pid);
+    const int status = serve.Signal(signal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(fgetc(serve.out), EOF) << "it printed nothing after its address";
-    fclose(serve.out);
-    EXPECT_FALSE(client.Get("/panel")) << "nothing listens once it has ended";
+    EXPECT_EQ(serve.RestOfOutput(), "") << "it printed nothing after its address";
+    EXPECT_FALSE(HttpTestConnection(serve.port()).connected()) << "nothing listens once it has ended";
   }
 }
 
