@@ -2,7 +2,7 @@
 # HostLibraries.cmake), each found once for every target.
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-# The live panel's HTTP server.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The live panel's HTTP server: Beast and Asio, headers only.
+find_package(Boost 1.74 REQUIRED CONFIG)
 # The live panel names each picture by a hash of its bytes.
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)

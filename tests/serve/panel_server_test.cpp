@@ -2,16 +2,15 @@
 // what it serves and refuses, and clients that are slow, vanish or flood it.
 #include "tools/gaugehost/serve/panel_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "tests/modules/gauge_expectations.h"
+#include "tests/serve/http_test_client.h"
+#include "tools/gaugehost/serve/panel_routes.h"
 
 namespace gauge_tests {
 namespace {
@@ -60,39 +59,23 @@ class ServedPanel : public testing::Test {
     panel_.Stop();
   }
 
-  httplib::Client Client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(5, 0);
-    return client;
+  std::optional<HttpReply> Get(std::string_view path, const HttpFields& fields = {}) const {
+    return HttpGet(port_, path, fields);
   }
-  httplib::Result Post(const std::string& path, const std::string& body, const std::string& type = "application/json",
-                       httplib::Headers headers = {}) const {
-    return Client().Post(path.c_str(), headers, body, type.c_str());
+  std::optional<HttpReply> Post(std::string_view path, std::string_view body,
+                                std::string_view type = "application/json", const HttpFields& fields = {}) const {
+    return HttpPost(port_, path, body, type, fields);
   }
-
-  // A socket to the server on which the test says only what it wants to.
-  int RawConnection(const std::string& request) const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port_)};
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
-    return fd;
+  // A connection with a request for the event stream sent on it.
+  std::unique_ptr<HttpTestConnection> Stream() const {
+    auto connection = std::make_unique<HttpTestConnection>(port_);
+    connection->Send(HttpRequestText("GET", "/events", port_));
+    return connection;
   }
-  std::string EventsRequest() const {
-    return "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
-  }
-  // The status of a request for the event stream, read as far as its headers.
+  // The status of a request for the event stream, read as far as its head.
   int EventsStatus() const {
-    int status = 0;
-    Client().Get(
-        "/events",
-        [&](const httplib::Response& response) {
-          status = response.status;
-          return false;
-        },
-        [](const char*, size_t) { return false; });
-    return status;
+    const auto head = Stream()->ReadUntil([](const HttpReply&) { return true; });
+    return head ? head->status : 0;
   }
 
   gaugehost::LivePanel panel_{{ModulePath("rpm")}};
@@ -102,39 +85,38 @@ class ServedPanel : public testing::Test {
 };
 
 TEST_F(ServedPanel, ServesThePageThePanelAndItsPictures) {
-  auto page = Client().Get("/");
+  auto page = Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  auto script = Client().Get("/page/app.js");
+  EXPECT_EQ(page->Header("Content-Type"), "text/html; charset=utf-8");
+  auto script = Get("/page/app.js");
   ASSERT_TRUE(script);
   EXPECT_EQ(script->status, 200);
 
-  auto panel = Client().Get("/panel");
+  auto panel = Get("/panel");
   ASSERT_TRUE(panel);
   const nlohmann::json document = nlohmann::json::parse(panel->body);
   const std::string dial = document["gauges"][0]["dial"]["picture"];
-  auto picture = Client().Get(dial.c_str());
+  auto picture = Get(dial);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);
-  EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(picture->Header("Content-Type"), "image/png");
   EXPECT_EQ(picture->body.substr(1, 3), "PNG");
 }
 
 TEST_F(ServedPanel, RefusesOtherHostNamesAndServesNothingButItsOwn) {
-  httplib::Client client = Client();
-  auto rebound = client.Get("/panel", {{"Host", "evil.example:" + std::to_string(port_)}});
+  auto rebound = Get("/panel", {{"Host", "evil.example:" + std::to_string(port_)}});
   ASSERT_TRUE(rebound);
   EXPECT_EQ(rebound->status, 403);
   for (const char* path :
        {"/nothing", "/page/../CMakeLists.txt", "/page/%2e%2e%2fCMakeLists.txt", "/page/..", "/page/", "/dist/rpm.dll",
         "/gauges/0/1/rpm.dll", "/gauges/0/1/pictures/4096.png", "/pictures/00000000000000000000000000000000.png",
         "/pictures/rpm.dll", "/pictures/../dist/rpm.dll", "/tooltip?gauge=5&x=1&y=1"}) {
-    auto answer = client.Get(path);
+    auto answer = Get(path);
     ASSERT_TRUE(answer) << path;
     EXPECT_EQ(answer->status, 404) << path;
   }
-  auto bad = client.Get("/tooltip?gauge=0&x=one&y=1");
+  auto bad = Get("/tooltip?gauge=0&x=one&y=1");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
 }
@@ -161,9 +143,9 @@ TEST_F(ServedPanel, TakesReadingsAndFailuresOnlyFromThePage) {
            {"/failures", R"({"key": 2, "active": "yes"})", "application/json", "", 400},
            {"/readings", std::string(5000, ' '), "application/json", "", 413},
        }) {
-    httplib::Headers headers;
-    if (!origin.empty()) headers.emplace("Origin", origin);
-    auto answer = Post(path, body, type, headers);
+    HttpFields fields;
+    if (!origin.empty()) fields.emplace_back("Origin", origin);
+    auto answer = Post(path, body, type, fields);
     ASSERT_TRUE(answer) << body;
     EXPECT_EQ(answer->status, status) << path << " " << body.substr(0, 40) << " from " << origin;
   }
@@ -190,12 +172,12 @@ TEST_F(ServedPanel, AnswersAReadingWithWhatTheTextReadAsOrWhyItIsNoNumber) {
 }
 
 TEST_F(ServedPanel, StreamsTheStateOfEveryTick) {
-  std::string events;
-  Client().Get("/events", [&](const char* data, size_t length) {
-    events.append(data, length);
-    return events.find("event: state") == std::string::npos ||
-           events.find("\n\n", events.find("event: state")) == std::string::npos;
+  const auto stream = Stream()->ReadUntil([](const HttpReply& so_far) {
+    const size_t state = so_far.body.find("event: state");
+    return state != std::string::npos && so_far.body.find("\n\n", state) != std::string::npos;
   });
+  ASSERT_TRUE(stream);
+  const std::string& events = stream->body;
   ASSERT_NE(events.find("event: panel\ndata: {}\n\n"), std::string::npos) << events;
   const size_t state = events.find("event: state\ndata: ");
   ASSERT_NE(state, std::string::npos) << events;
@@ -206,28 +188,27 @@ TEST_F(ServedPanel, StreamsTheStateOfEveryTick) {
 
 TEST_F(ServedPanel, ASlowClientDoesNotHoldUpTheOthers) {
   const std::string half = "GET /panel HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
-  std::vector<int> slow;
-  for (int i = 0; i < 32; ++i) slow.push_back(RawConnection(half));
-  auto panel = Client().Get("/panel");
+  std::vector<std::unique_ptr<HttpTestConnection>> slow;
+  for (int i = 0; i < 32; ++i) {
+    slow.push_back(std::make_unique<HttpTestConnection>(port_));
+    slow.back()->Send(half);
+  }
+  auto panel = Get("/panel");
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->status, 200);
-  for (int fd : slow) close(fd);
 }
 
 TEST_F(ServedPanel, EventStreamsAreBoundedAndAVanishedClientGivesItsStreamBack) {
-  std::vector<int> streams;
-  for (int i = 0; i < 16; ++i) streams.push_back(RawConnection(EventsRequest()));
-  // Each is answered once a thread takes it up: wait for all.
-  for (int fd : streams) {
-    char first[16];
-    ASSERT_GT(recv(fd, first, sizeof first, 0), 0);
-  }
+  std::vector<std::unique_ptr<HttpTestConnection>> streams;
+  for (int i = 0; i < 16; ++i) streams.push_back(Stream());
+  // Each is answered once the server takes it up: wait for all.
+  for (auto& stream : streams) ASSERT_TRUE(stream->ReadUntil([](const HttpReply&) { return true; }));
   EXPECT_EQ(EventsStatus(), 503);
-  auto panel = Client().Get("/panel");
+  auto panel = Get("/panel");
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->status, 200) << "a flood of streams leaves the rest answered";
 
-  for (int fd : streams) close(fd);
+  streams.clear();
   int status = 0;
   for (auto until = std::chrono::steady_clock::now() + 5s; status != 200 && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(50ms);

@@ -2,15 +2,12 @@
 // prints, and that an interrupt ends it cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <httplib.h>
 
 #include "tests/gaugehost/tool_run.h"
 #include "tests/modules/gauge_expectations.h"
-#include "tests/serve/started_tool.h"
+#include "tests/serve/http_test_client.h"
+#include "tests/serve/served_tool.h"
 
 namespace gauge_tests {
 namespace {
@@ -38,24 +35,17 @@ TEST(ServeVerb, RefusesWhatItCannotServe) {
 
 TEST(ServeVerb, PrintsItsAddressServesAndEndsCleanlyWhenInterrupted) {
   for (int signal : {SIGINT, SIGTERM}) {
-    Started serve = StartServe({"serve", ModulePath("rpm"), ModulePath("compass")});
-    char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, serve.out), nullptr);
-    int port = 0;
-    ASSERT_EQ(sscanf(line, "http://127.0.0.1:%d/\n", &port), 1) << line;
+    ServedTool serve({"serve", ModulePath("rpm"), ModulePath("compass")});
+    ASSERT_NE(serve.port(), 0) << serve.first_line();
 
-    httplib::Client client("127.0.0.1", port);
-    auto panel = client.Get("/panel");
+    const auto panel = HttpGet(serve.port(), "/panel");
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->status, 200);
 
-    kill(serve.pid, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(serve.pid, &status, 0), serve.pid);
+    const int status = serve.Signal(signal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(fgetc(serve.out), EOF) << "it printed nothing after its address";
-    fclose(serve.out);
-    EXPECT_FALSE(client.Get("/panel")) << "nothing listens once it has ended";
+    EXPECT_EQ(serve.RestOfOutput(), "") << "it printed nothing after its address";
+    EXPECT_FALSE(HttpTestConnection(serve.port()).connected()) << "nothing listens once it has ended";
   }
 }
 

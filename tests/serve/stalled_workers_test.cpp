@@ -1,18 +1,18 @@
 // A worker that stalls, whether stopped by a signal or never reading what it
 // is sent, holds up its own gauge and nothing else: the live panel ticks the
-// others on, shows the stalled one as a fault once it has waited long
-// enough, and an interrupt ends it at once; check and serve give up on such a
-// worker at their deadline, and say so.
+// others on, and an interrupt ends it at once; check and serve give up on
+// such a worker at their deadline, and say so.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include <httplib.h>
-
 #include "tests/modules/gauge_expectations.h"
-#include "tests/serve/started_tool.h"
+#include "tests/serve/http_test_client.h"
+#include "tests/serve/served_tool.h"
 
 namespace gauge_tests {
 namespace {
@@ -22,44 +22,43 @@ using ::testing::HasSubstr;
 
 // State messages a client of the event stream gets in `time`.
 int StatesIn(int port, std::chrono::milliseconds time) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_read_timeout(std::chrono::seconds(5));
-  int states = 0;
+  HttpTestConnection stream(port);
+  if (!stream.Send(HttpRequestText("GET", "/events", port))) return 0;
   const auto end = std::chrono::steady_clock::now() + time;
-  client.Get("/events", [&](const char* data, size_t size) {
-    for (std::string_view text(data, size); text.find("event: state") != std::string_view::npos;) {
-      ++states;
-      text.remove_prefix(text.find("event: state") + 1);
-    }
-    return std::chrono::steady_clock::now() < end;
-  });
+  int states = 0;
+  stream.ReadUntil(
+      [&](const HttpReply& reply) {
+        states = 0;
+        for (size_t at = reply.body.find("event: state"); at != std::string::npos;
+             at = reply.body.find("event: state", at + 1)) {
+          ++states;
+        }
+        return std::chrono::steady_clock::now() >= end;
+      },
+      time + std::chrono::seconds(2));
   return states;
 }
 
 TEST(StalledWorkers, HoldUpTheirOwnGaugesAloneAndAnInterruptEndsTheServer) {
-  Started serve =
-      StartServe({"serve", ModulePath("rpm"), ModulePath("engtemp"), ModulePath("oilpress"), ModulePath("altimeter")});
-  const int port = PrintedPort(serve);
-  ASSERT_NE(port, 0);
-  std::vector<pid_t> workers = ChildrenOf(serve.pid);
+  ServedTool serve(
+      {"serve", ModulePath("rpm"), ModulePath("engtemp"), ModulePath("oilpress"), ModulePath("altimeter")});
+  ASSERT_NE(serve.port(), 0) << serve.first_line();
+  const std::vector<pid_t> workers = ChildrenOf(serve.pid());
   ASSERT_EQ(workers.size(), 4u);
   kill(workers[0], SIGSTOP);
   kill(workers[1], SIGSTOP);
 
-  httplib::Client client("127.0.0.1", port);
   for (int reading = 0; reading < 4000; ++reading) {
-    const std::string body = R"({"token": 181, "value": )" + std::to_string(reading % 600) + "}";
-    auto posted = client.Post("/readings", body, "application/json");
+    const auto posted =
+        HttpPost(serve.port(), "/readings", R"({"token": 181, "value": )" + std::to_string(reading % 600) + "}");
     ASSERT_TRUE(posted && posted->status == 200) << "reading " << reading;
   }
   // Ticks at a quarter of the rate at least, whatever a loaded machine delays.
-  EXPECT_GE(StatesIn(port, std::chrono::seconds(2)), 9) << "the panel goes on ticking";
+  EXPECT_GE(StatesIn(serve.port(), std::chrono::seconds(2)), 9) << "the panel goes on ticking";
 
-  kill(serve.pid, SIGINT);
-  int status = 0;
-  EXPECT_TRUE(EndsWithin(serve.pid, std::chrono::seconds(10), status)) << "the interrupt ended the server";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  fclose(serve.out);
+  const std::optional<int> status = serve.SignalWithin(SIGINT, std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "the interrupt ended the server";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   for (pid_t worker : workers) kill(worker, SIGKILL);
 }
 
@@ -92,19 +91,16 @@ TEST_F(DeafWorker, CheckGivesUpAtItsDeadline) {
   EXPECT_THAT(said, HasSubstr("the module's worker took no request within 11000 ms")) << said;
 }
 
+// The gauge shows the worker's fault; the panel starts, and stops when told.
 TEST_F(DeafWorker, ServeStartsAndEndsOnAnInterrupt) {
-  Started serve = StartServe({"serve", ModulePath("rpm")}, tool.c_str());
-  std::vector<pid_t> workers;
-  for (int look = 0; look < 100 && workers.empty(); ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    workers = ChildrenOf(serve.pid);
-  }
-  ASSERT_FALSE(workers.empty()) << "serve started a worker";
-  kill(serve.pid, SIGINT);
-  int status = 0;
-  EXPECT_TRUE(EndsWithin(serve.pid, std::chrono::seconds(10), status)) << "the interrupt ended the server";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  fclose(serve.out);
+  ServedTool serve({"serve", ModulePath("rpm")}, tool.string());
+  ASSERT_NE(serve.port(), 0) << serve.first_line();
+  const auto panel = HttpGet(serve.port(), "/panel");
+  ASSERT_TRUE(panel);
+  EXPECT_THAT(panel->body, HasSubstr("took no request within"));
+  const std::optional<int> status = serve.SignalWithin(SIGINT, std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "the interrupt ended the server";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 }
 
 }  // namespace

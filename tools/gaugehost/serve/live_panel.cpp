@@ -50,7 +50,7 @@ std::set<uint32_t> PanelSnapshot::DeclaredFailureKeys() const {
   return keys;
 }
 
-LivePanel::LivePanel(std::vector<std::filesystem::path> modules, PanelEvents events, host::LinkStarter links) {
+LivePanel::LivePanel(std::vector<std::filesystem::path> modules, PanelLog events, host::LinkStarter links) {
   for (std::filesystem::path& module : modules) {
     gauges_.push_back(std::make_unique<ServedGauge>(std::move(module), events, links));
   }

@@ -44,7 +44,7 @@ class LivePanel {
   // `events`, when given, hears what becomes of each gauge, a line each.
   // The gauges run behind `links`: workers of their own, unless a test says
   // otherwise.
-  explicit LivePanel(std::vector<std::filesystem::path> modules, PanelEvents events = {},
+  explicit LivePanel(std::vector<std::filesystem::path> modules, PanelLog events = {},
                      host::LinkStarter links = WorkerLinks());
   ~LivePanel();
 

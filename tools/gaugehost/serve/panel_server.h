@@ -1,8 +1,8 @@
-// The live panel over HTTP, as a local development server: it answers only
-// for the host names of the address it listens on (so that a web page that
-// rebinds its own name to this machine gets nothing), serves only its page
-// and the modules it was given, takes only small requests, and gives each
-// slow or vanished client a bounded share of itself.
+// The live panel over HTTP, as a local development server (what it answers:
+// panel_routes.h). One event loop serves every client, so that a slow or
+// vanished one holds no thread; each request is read within byte limits and
+// a deadline (http_connection.h), and the connections open at once are
+// bounded, those still waiting for their request making room for new ones.
 #pragma once
 
 #include <atomic>
@@ -11,10 +11,6 @@
 
 #include "support/result.h"
 #include "tools/gaugehost/serve/live_panel.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace gaugehost {
 
@@ -31,22 +27,14 @@ class PanelServer {
   void Stop();
 
  private:
-  void Route();
+  struct Loop;
+  // Tells the event streams of every change of the panel, and at least
+  // every so often, until Stop.
+  void ForwardNews();
 
   LivePanel& panel_;
-  std::unique_ptr<httplib::Server> server_;
-  int port_ = 0;
-  int listening_socket_ = -1;
-  std::atomic<int> streams_ = 0;  // event streams open now
+  std::unique_ptr<Loop> loop_;
   std::atomic<bool> stopping_ = false;
-  std::atomic<bool> started_ = false;  // Run was called
-  std::atomic<bool> ended_ = false;    // and has returned
 };
-
-// Whether a request's Host names this server: "localhost" or an address
-// literal (IPv4, or IPv6 in brackets), with the server's port (which may be
-// left out on port 80). A name that resolves elsewhere, as DNS rebinding
-// would use, is refused.
-bool IsOwnHost(std::string_view host, int port);
 
 }  // namespace gaugehost

@@ -80,7 +80,7 @@ std::set<uint32_t> FailureKeys(const GaugeLook& look, size_t element) {
   return keys;
 }
 
-ServedGauge::ServedGauge(std::filesystem::path path, PanelEvents events, host::LinkStarter links)
+ServedGauge::ServedGauge(std::filesystem::path path, PanelLog events, host::LinkStarter links)
     : path_(std::move(path)), events_(std::move(events)), links_(std::move(links)) {
   view_.file = path_;
   runner_ = std::thread([this] { Run(); });

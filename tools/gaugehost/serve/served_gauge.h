@@ -72,12 +72,12 @@ struct GaugeView {
   std::vector<host::ElementState> states;
 };
 
-// Hears what becomes of the gauges: loaded, faulted, stopped.
-using PanelEvents = std::function<void(const std::string& line)>;
+// Hears what becomes of the gauges, a line each: loaded, faulted, stopped.
+using PanelLog = std::function<void(const std::string& line)>;
 
 class ServedGauge {
  public:
-  ServedGauge(std::filesystem::path path, PanelEvents events, host::LinkStarter links);
+  ServedGauge(std::filesystem::path path, PanelLog events, host::LinkStarter links);
   ~ServedGauge();
   ServedGauge(const ServedGauge&) = delete;
   ServedGauge& operator=(const ServedGauge&) = delete;
@@ -122,7 +122,7 @@ class ServedGauge {
   std::vector<host::Reading> AllReadings() const;
 
   const std::filesystem::path path_;
-  const PanelEvents events_;
+  const PanelLog events_;
   StoppableLinks links_;
 
   mutable std::mutex mutex_;
