@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -78,11 +79,33 @@ class ServedPanel : public testing::Test {
     return head ? head->status : 0;
   }
 
+  // What the server tells of the pages that connect and leave.
+  std::vector<std::string> told_;
+  std::mutex told_mutex_;
+  std::vector<std::string> Told() {
+    std::lock_guard lock(told_mutex_);
+    return told_;
+  }
+
   gaugehost::LivePanel panel_{{ModulePath("rpm")}};
-  gaugehost::PanelServer server_{panel_};
+  gaugehost::PanelServer server_{panel_, [this](const std::string& line) {
+                                   std::lock_guard lock(told_mutex_);
+                                   told_.push_back(line);
+                                 }};
   int port_ = 0;
   std::thread serving_;
 };
+
+TEST_F(ServedPanel, TellsOfEachPageThatConnectsOrLeaves) {
+  auto first = Stream();
+  ASSERT_TRUE(first->ReadUntil([](const HttpReply&) { return true; }));
+  auto second = Stream();
+  ASSERT_TRUE(second->ReadUntil([](const HttpReply&) { return true; }));
+  first.reset();
+  for (int look = 0; look < 200 && Told().size() < 3; ++look) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(Told(), (std::vector<std::string>{"a page connected; 1 page connected",
+                                              "a page connected; 2 pages connected", "a page left; 1 page connected"}));
+}
 
 TEST_F(ServedPanel, ServesThePageThePanelAndItsPictures) {
   auto page = Get("/");

@@ -16,7 +16,7 @@ constexpr OptionSpec kPortOption = {
 constexpr OptionSpec kListenOption = {
     .name = "--listen",
     .value_name = "ADDRESS",
-    .help = "the IPv4 or IPv6 address to listen on (default 127.0.0.1, this machine alone)"};
+    .help = "the IPv4 or IPv6 address to listen on, or localhost (default 127.0.0.1, this machine alone)"};
 
 support::Result<ServeOptions> ReadServeOptions(const Invocation& invocation) {
   ServeOptions options{.modules = {invocation.positionals.begin(), invocation.positionals.end()}};
@@ -29,9 +29,9 @@ support::Result<ServeOptions> ReadServeOptions(const Invocation& invocation) {
   if (invocation.Has(kListenOption.name)) {
     options.address = invocation.Value(kListenOption.name);
     in6_addr any;
-    if (inet_pton(AF_INET, options.address.c_str(), &any) != 1 &&
+    if (options.address != "localhost" && inet_pton(AF_INET, options.address.c_str(), &any) != 1 &&
         inet_pton(AF_INET6, options.address.c_str(), &any) != 1) {
-      return BadValue(kListenOption.name, options.address, "expected an IPv4 or IPv6 address");
+      return BadValue(kListenOption.name, options.address, "expected an IPv4 or IPv6 address, or localhost");
     }
   }
   return options;

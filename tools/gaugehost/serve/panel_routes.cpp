@@ -138,11 +138,17 @@ std::optional<uint32_t> Token(const nlohmann::json& body, const char* key) {
 }
 
 // The panel's news for one event stream, which holds one of the streams'
-// places while it lasts.
+// places while it lasts: a page that is connected.
 class PanelEvents : public EventSource {
  public:
-  PanelEvents(LivePanel& panel, int& streams) : panel_(panel), streams_(streams) { ++streams_; }
-  ~PanelEvents() override { --streams_; }
+  PanelEvents(LivePanel& panel, int& streams, const PanelLog& log) : panel_(panel), streams_(streams), log_(log) {
+    ++streams_;
+    Tell("a page connected");
+  }
+  ~PanelEvents() override {
+    --streams_;
+    Tell("a page left");
+  }
 
   std::string Next() override {
     const std::shared_ptr<const PanelSnapshot> snapshot = panel_.Snapshot();
@@ -155,8 +161,13 @@ class PanelEvents : public EventSource {
   }
 
  private:
+  void Tell(const std::string& change) const {
+    if (log_) log_(change + "; " + std::to_string(streams_) + (streams_ == 1 ? " page" : " pages") + " connected");
+  }
+
   LivePanel& panel_;
   int& streams_;
+  const PanelLog& log_;
   uint64_t tick_ = 0;
   uint64_t panel_version_ = 0;
 };
@@ -187,7 +198,7 @@ bool IsOwnHost(std::string_view host, int port) {
   return given_port == std::to_string(port);
 }
 
-PanelRoutes::PanelRoutes(LivePanel& panel) : panel_(panel) {
+PanelRoutes::PanelRoutes(LivePanel& panel, PanelLog log) : panel_(panel), log_(std::move(log)) {
   const auto get = http::verb::get, post = http::verb::post;
   routes_ = {
       {get, std::regex("/"), [](auto&, auto&) { return PageFile("index.html"); }},
@@ -286,7 +297,7 @@ HttpAnswer PanelRoutes::Events(const HttpRequest& request) {
   if (request.version() < 11) return Refused(http::status::http_version_not_supported, "event streams need HTTP/1.1");
   if (streams_ >= kMaxStreams) return Refused(http::status::service_unavailable, "too many open event streams");
   HttpAnswer answer = Ok("text/event-stream", "");
-  answer.events = std::make_unique<PanelEvents>(panel_, streams_);
+  answer.events = std::make_unique<PanelEvents>(panel_, streams_, log_);
   return answer;
 }
 

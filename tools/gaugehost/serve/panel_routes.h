@@ -21,7 +21,8 @@ namespace gaugehost {
 
 class PanelRoutes : public HttpService {
  public:
-  explicit PanelRoutes(LivePanel& panel);
+  // `log`, when given, hears of each page that connects or leaves.
+  explicit PanelRoutes(LivePanel& panel, PanelLog log = {});
 
   // The port the server listens on, which requests must name.
   void set_port(int port) { port_ = port; }
@@ -44,6 +45,7 @@ class PanelRoutes : public HttpService {
   HttpAnswer Events(const HttpRequest& request);
 
   LivePanel& panel_;
+  PanelLog log_;
   int port_ = 0;
   int streams_ = 0;  // event streams open now
   std::vector<Route> routes_;

@@ -29,7 +29,7 @@ constexpr auto kAcceptRetry = 100ms;
 }  // namespace
 
 struct PanelServer::Loop {
-  explicit Loop(LivePanel& panel) : routes(panel) {}
+  Loop(LivePanel& panel, PanelLog log) : routes(panel, std::move(log)) {}
 
   void Accept();
   // Whether there is room for one more connection, once made.
@@ -86,18 +86,24 @@ void PanelServer::Loop::TellStreams() {
   }
 }
 
-PanelServer::PanelServer(LivePanel& panel) : panel_(panel), loop_(std::make_unique<Loop>(panel)) {}
+PanelServer::PanelServer(LivePanel& panel, PanelLog log)
+    : panel_(panel), loop_(std::make_unique<Loop>(panel, std::move(log))) {}
 
 PanelServer::~PanelServer() = default;
 
 support::Result<int> PanelServer::Bind(const std::string& address, int port) {
   boost::system::error_code error;
-  const net::ip::tcp::endpoint endpoint(net::ip::make_address(address, error), port);
+  // The server answers to "localhost" on this machine's own IPv4 address.
+  const net::ip::tcp::endpoint endpoint(net::ip::make_address(address == "localhost" ? "127.0.0.1" : address, error),
+                                        port);
   net::ip::tcp::acceptor& acceptor = loop_->acceptor;
   if (!error) acceptor.open(endpoint.protocol(), error);
   if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (error == net::error::address_in_use) {
+    return support::Error{"cannot listen on " + address + ": port " + std::to_string(port) + " is in use"};
+  }
   if (error) {
     return support::Error{"cannot listen on " + address + (port == 0 ? "" : " port " + std::to_string(port)) + ": " +
                           error.message()};

@@ -16,7 +16,8 @@ namespace gaugehost {
 
 class PanelServer {
  public:
-  explicit PanelServer(LivePanel& panel);
+  // `log`, when given, hears of each page that connects or leaves.
+  explicit PanelServer(LivePanel& panel, PanelLog log = {});
   ~PanelServer();
 
   // Binds to `address` and `port` (0: any free one); the port bound.

@@ -74,10 +74,11 @@ class StopOnSignal {
 
 int ServePanel(const ServeOptions& options, const VerbContext& context) {
   StopOnSignal stop;
-  // What becomes of each module, a line each on the terminal.
-  LivePanel panel({options.modules.begin(), options.modules.end()},
-                  [&context](const std::string& line) { context.Note(line); });
-  PanelServer server(panel);
+  // What becomes of each module, and each page that connects or leaves, a
+  // line each on the terminal.
+  const PanelLog log = [&context](const std::string& line) { context.Note(line); };
+  LivePanel panel({options.modules.begin(), options.modules.end()}, log);
+  PanelServer server(panel, log);
   auto port = server.Bind(options.address, options.port);
   if (!port) return context.Unusable(port.error());
   stop.Arm([&server, &panel] {
