@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "support/descriptor.h"
+
 namespace support {
 namespace {
 
@@ -18,21 +20,6 @@ Error FailedToWrite(const std::filesystem::path& path, const std::string& cause)
 }
 
 std::string Cause(int error) { return std::strerror(error); }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // What may stand where the file goes: nothing yet, a file or a link, which
 // the rename replaces.
