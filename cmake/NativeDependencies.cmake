@@ -4,3 +4,5 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 # The live panel's HTTP server.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The catalogue of variables (TOML).
+pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
