@@ -4,5 +4,8 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 # The live panel's HTTP server.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-# The catalogue of variables (TOML).
+# The catalogue of variables (TOML), and the animations of recorded flights
+# (WebP: its encoder, and the muxer that joins pieces encoded side by
+# side).
 pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpmux)
