@@ -49,16 +49,6 @@ std::string TemporaryName(std::mt19937_64& random) {
   return name;
 }
 
-std::optional<std::string> WriteAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return written < 0 ? Cause(errno) : "nothing could be written";
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  return std::nullopt;
-}
-
 constexpr int kAttempts = 100;
 
 // Gives the unnamed file at `fd` the name `name` in the folder, a name no

@@ -1,8 +1,15 @@
-// An open file descriptor that closes when its owner goes.
+// An open file descriptor that closes when its owner goes, and writing all
+// of some bytes to one.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace support {
@@ -24,5 +31,16 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+// Writes every byte, however many writes it takes; why not, when it cannot.
+inline std::optional<std::string> WriteAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? std::strerror(errno) : "nothing could be written";
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return std::nullopt;
+}
 
 }  // namespace support

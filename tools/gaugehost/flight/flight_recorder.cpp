@@ -27,16 +27,6 @@ support::Error Failed(const std::filesystem::path& file, const std::string& why)
 
 std::string Cause() { return std::strerror(errno); }
 
-support::Status WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return support::Error{written < 0 ? Cause() : "nothing could be written"};
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return support::Ok();
-}
-
 // What may stand where the recording goes: nothing yet, or a file or a link
 // that the finished recording replaces.
 std::optional<std::string> WhyNotRecordable(const std::filesystem::path& file) {
@@ -118,8 +108,9 @@ support::Status FlightRecorder::SyncIfDue(double seconds) {
 
 support::Status FlightRecorder::Sync() {
   if (unsynced_.empty()) return support::Ok();
-  if (auto written = WriteAll(partial_.get(), unsynced_); !written) {
-    return Failed(file_, PartialPath(file_).string() + ": " + written.error().message);
+  const std::span<const uint8_t> rows(reinterpret_cast<const uint8_t*>(unsynced_.data()), unsynced_.size());
+  if (auto failure = support::WriteAll(partial_.get(), rows)) {
+    return Failed(file_, PartialPath(file_).string() + ": " + *failure);
   }
   unsynced_.clear();
   if (fdatasync(partial_.get()) != 0) return Failed(file_, PartialPath(file_).string() + ": " + Cause());
