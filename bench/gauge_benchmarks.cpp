@@ -3,16 +3,23 @@
 // worker's service in this process and in a worker process of its own: a
 // picture from scratch (load, install, initialize, one update and draw
 // tick, draw the picture, encode the PNG); a check; ticks of a running
-// gauge, with and without drawing its picture; and a tick of the live panel
-// with all eight modules, each in its worker.
+// gauge, with and without drawing its picture; a tick of the live panel
+// with all eight modules, each in its worker; a minute of recorded flight
+// exported as an animation; and a line of the live feed read.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/render/png.h"
 #include "host/session/gauge_session.h"
 #include "host/worker/in_process_link.h"
+#include "tools/gaugehost/command_line.h"
+#include "tools/gaugehost/flight/feed_line.h"
 #include "tools/gaugehost/gauge_display.h"
 #include "tools/gaugehost/serve/live_panel.h"
 #include "tools/gaugehost/worker_links.h"
@@ -103,6 +110,66 @@ void LivePanelTick(benchmark::State& state) {
   }
 }
 
+// A minute of flight, every variable of the eight moving through its range
+// as in a lively flight, a row each tick: what a recording of the live
+// panel holds.
+std::string SweepingFlight(double seconds) {
+  std::string csv = "seconds,61,69,70,74,83,170,181,183,297\n";
+  for (int tick = 0; tick <= seconds * host::kTicksPerSecond; ++tick) {
+    const double t = static_cast<double>(tick) / host::kTicksPerSecond;
+    const double values[] = {t,
+                             97 + 60 * std::sin(t / 10),
+                             127 * std::sin(t / 3),
+                             900 * std::sin(t / 7),
+                             11480 + 8000 * std::sin(t / 20),
+                             std::fmod(t * 6, 360),
+                             9000 + 6000 * std::sin(t / 5),
+                             300 + 200 * std::sin(t / 9),
+                             17880 + 10000 * std::sin(t / 4),
+                             8192000 * (1 - t / 90)};
+    for (size_t i = 0; i < std::size(values); ++i) csv += (i ? "," : "") + std::to_string(values[i]);
+    csv += "\n";
+  }
+  return csv;
+}
+
+// `gaugehost panel` of the eight modules exporting a minute of flight as
+// an animated WebP, in this process: the workers started, the gauges ticked
+// along the flight, the frames drawn and encoded side by side, the file
+// written.
+void ExportFlightAnimation(benchmark::State& state) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "flight_animation_benchmark";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "flight.csv") << SweepingFlight(60);
+  std::vector<std::string> arguments = {"panel"};
+  for (const BenchGauge& gauge : kGauges) arguments.push_back(ModulePath(gauge));
+  arguments.insert(arguments.end(),
+                   {"--replay", (folder / "flight.csv").string(), "-o", (folder / "flight.webp").string()});
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    if (gaugehost::RunTool(views, out, err) != gaugehost::kExitOk) return state.SkipWithError(err.str().c_str());
+  }
+  state.counters["webp_bytes"] = static_cast<double>(std::filesystem::file_size(folder / "flight.webp"));
+  std::filesystem::remove_all(folder);
+}
+
+// One line of the live feed, as FlightGear sends it, read and made into
+// the eight gauges' readings.
+void ReadFeedLine(benchmark::State& state) {
+  const gaugehost::FeedFormat format(*gaugehost::VariableCatalogue::BuiltIn());
+  const std::string line =
+      "285.500000,61.250000,1950.000000,5.300000,5.300000,21.000000,21.000000,0.200000,-2.500000,72.500000,"
+      "2987.000000,214.750000\n";
+  for (auto _ : state) {
+    auto readings = format.Read(line);
+    if (!readings) return state.SkipWithError(readings.error().message.c_str());
+    benchmark::DoNotOptimize(readings->data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +189,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("LivePanelTick/eight", LivePanelTick)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ExportFlightAnimation/eight_60s", ExportFlightAnimation)
+      ->Unit(benchmark::kSecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("ReadFeedLine/flightgear", ReadFeedLine)->Unit(benchmark::kNanosecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "support/descriptor.h"
+
 namespace support {
 namespace {
 
@@ -18,21 +20,6 @@ Error FailedToWrite(const std::filesystem::path& path, const std::string& cause)
 }
 
 std::string Cause(int error) { return std::strerror(error); }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // What may stand where the file goes: nothing yet, a file or a link, which
 // the rename replaces.
@@ -60,16 +47,6 @@ std::string TemporaryName(std::mt19937_64& random) {
   std::string name = ".gaugehost-";
   for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
-}
-
-std::optional<std::string> WriteAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return written < 0 ? Cause(errno) : "nothing could be written";
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  return std::nullopt;
 }
 
 constexpr int kAttempts = 100;

@@ -16,7 +16,8 @@ Error Failed(const std::filesystem::path& path, const std::string& why) { return
 
 }  // namespace
 
-Result<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& path, uint64_t max_size) {
+Result<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& path, uint64_t max_size,
+                                             std::string_view kind) {
   // Not blocking: a FIFO would otherwise wait for a writer before its type
   // could be seen.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -28,7 +29,7 @@ Result<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& path, 
   if (!stated) {
     failure = std::strerror(errno);
   } else if (S_ISDIR(status.st_mode)) {
-    failure = "a folder, not a module file";
+    failure = "a folder, not a " + std::string(kind);
   } else if (!S_ISREG(status.st_mode)) {
     failure = "not a regular file";
   } else {
@@ -42,7 +43,7 @@ Result<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& path, 
       }
       if (got == 0) break;
       if (bytes.size() + static_cast<size_t>(got) > max_size) {
-        failure = "more than the " + std::to_string(max_size) + " bytes a module may have";
+        failure = "more than the " + std::to_string(max_size) + " bytes a " + std::string(kind) + " may have";
         break;
       }
       bytes.insert(bytes.end(), buffer, buffer + got);

@@ -319,11 +319,13 @@ TEST_F(PictureVerbs, WarnsOfAReadingNoModuleReads) {
   const ToolRun render =
       RunGaugehost({"render", Module("rpm"), "--set", "171=16384", "--set", "171=1", "-o", out.string()});
   EXPECT_EQ(render.status, kExitOk);
-  EXPECT_EQ(render.err, "gaugehost render: warning: no module reads variable 171; " + Module("rpm") + " reads 170\n");
+  EXPECT_EQ(render.err,
+            "gaugehost render: warning: no module reads variable 171 (unknown); " + Module("rpm") + " reads 170\n");
   const ToolRun panel = RunGaugehost(
       {"panel", Module("turnslip"), Module("rpm"), "--set", "70=450", "--set", "17=1", "-o", out.string()});
   EXPECT_EQ(panel.status, kExitOk);
-  EXPECT_EQ(panel.err, "gaugehost panel: warning: no module reads variable 17; the modules read 69, 70, 170\n");
+  EXPECT_EQ(panel.err,
+            "gaugehost panel: warning: no module reads variable 17 (unknown); the modules read 69, 70, 170\n");
   EXPECT_THAT(RunGaugehost({"render", "--help"}).out, ::testing::HasSubstr("given twice, the last"));
 }
 

@@ -1,6 +1,9 @@
 #include "tools/gaugehost/command_line.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -175,7 +178,7 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
   }
   const Verb* verb = FindVerb(first);
   if (!verb) return tool.Unusable(UnknownVerb(first));
-  const VerbContext context(verb->name, out, err);
+  const VerbContext context(verb->name, out, err, &err == &std::cerr && isatty(STDERR_FILENO));
   auto invocation = ParseArguments(*verb, arguments.subspan(1));
   if (!invocation) return context.Unusable(invocation.error());
   if (invocation->Has(kHelpOption.name)) {

@@ -24,6 +24,11 @@ support::Result<support::Surface> DisplayedGauge::Draw(double scale) const {
   return picture;
 }
 
+support::Result<host::render::GaugeRenderer> CreateRenderer(const host::PeImage& image,
+                                                            const host::GaugeRecords& records) {
+  return host::render::GaugeRenderer::Create(image, records, gauges::MovingImageWindowsOf(records.gauge_name));
+}
+
 support::Result<DisplayedGauge> OpenForDisplay(const host::ModuleFile& file, const DisplayRequest& request,
                                                const host::LinkStarter& links) {
   // The pictures are read here; the module's code runs behind the link.
@@ -38,9 +43,7 @@ support::Result<DisplayedGauge> OpenForDisplay(const host::ModuleFile& file, con
   if (!session) return session.error();
   if (!session->records()) return Named(file.name, session->records().error());
   if (!session->mouse_areas()) return Named(file.name, session->mouse_areas().error());
-  const host::GaugeRecords& records = *session->records();
-  auto renderer =
-      host::render::GaugeRenderer::Create(*image, records, gauges::MovingImageWindowsOf(records.gauge_name));
+  auto renderer = CreateRenderer(*image, *session->records());
   if (!renderer) return Named(file.name, renderer.error());
   auto areas = Outline(*session->mouse_areas(), *renderer);
   return DisplayedGauge{std::move(*session), std::move(*renderer), std::move(areas)};

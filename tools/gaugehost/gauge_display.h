@@ -35,6 +35,13 @@ struct DisplayedGauge {
   support::Result<support::Surface> Draw(double scale) const;
 };
 
+// A renderer of the gauge of the module's image, with the windows its
+// layout gives its moving images; OpenForDisplay makes one, and a thread
+// that draws the gauge side by side with others makes one more of its own
+// (a renderer's pictures serve one thread at a time).
+support::Result<host::render::GaugeRenderer> CreateRenderer(const host::PeImage& image,
+                                                            const host::GaugeRecords& records);
+
 // Opens the module's gauge, installs and initializes it and runs it as
 // asked, and reads its pictures. Every error names the module's file.
 support::Result<DisplayedGauge> OpenForDisplay(const host::ModuleFile& file, const DisplayRequest& request,

@@ -24,10 +24,14 @@ std::string Tokens(const std::set<uint32_t>& tokens) {
 support::Result<DisplayedGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options) {
   auto file = host::ReadModuleFile(module);
   if (!file) return file.error();
+  return StartGauge(*file, options);
+}
+
+support::Result<DisplayedGauge> StartGauge(const host::ModuleFile& file, const PictureOptions& options) {
   const auto run = options.ticks ? host::protocol::Run{.ticks = static_cast<uint32_t>(*options.ticks)}
                                  : host::protocol::Run{.until = host::protocol::Run::Until::kSettled,
                                                        .ticks = host::kMaxSettleTicks};
-  return OpenForDisplay(*file, {.budget = options.budget, .readings = options.readings, .run = run}, WorkerLinks());
+  return OpenForDisplay(file, {.budget = options.budget, .readings = options.readings, .run = run}, WorkerLinks());
 }
 
 std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double scale) {
@@ -47,7 +51,12 @@ void WarnOfUnreadReadings(const VerbContext& context, std::span<const DisplayedG
   for (const host::Reading& reading : options.readings) {
     if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
     const std::string readers = gauges.size() == 1 ? gauges.front().session.name() + " reads" : "the modules read";
-    context.Warning("no module reads variable " + std::to_string(reading.token) + "; " + readers + " " + Tokens(read));
+    context.Warning("no module reads variable " + options.catalogue.Describe(reading.token) + "; " + readers + " " +
+                    Tokens(read));
+  }
+  if (options.replay && options.replay->unfinished_line() != 0) {
+    context.Warning("the flight's line " + std::to_string(options.replay->unfinished_line()) +
+                    " has no line ending, as a recording cut short ends: it is left out");
   }
 }
 
@@ -63,8 +72,12 @@ support::Status CheckOutputIsNoInput(const PictureOptions& options, std::span<co
 support::Status WritePicture(cairo_surface_t* picture, const PictureOptions& options, std::ostream& out) {
   auto png = host::render::EncodePng(picture);
   if (!png) return png.error();
-  if (!WritesToStandardOutput(options)) return support::WriteFileAtomically(options.output, *png);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  return WriteOutput(*png, options, out);
+}
+
+support::Status WriteOutput(std::span<const uint8_t> bytes, const PictureOptions& options, std::ostream& out) {
+  if (!WritesToStandardOutput(options)) return support::WriteFileAtomically(options.output, bytes);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   if (!out) return support::Error{"cannot write the picture to standard output"};
   return support::Ok();

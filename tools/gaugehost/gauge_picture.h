@@ -20,12 +20,14 @@ namespace gaugehost {
 // The module run in its worker as the options ask, ready to be drawn. Every
 // error names the module's file.
 support::Result<DisplayedGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options);
+support::Result<DisplayedGauge> StartGauge(const host::ModuleFile& file, const PictureOptions& options);
 
 // The scale of each gauge on a panel (host::render::PanelScales).
 std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double scale);
 
-// Warns, for each reading the options set that no gauge reads,
-// naming the variables the gauges do read.
+// Warns, for each reading the options set that no gauge reads, naming the
+// variables the gauges do read; and of a replayed flight's last row, left
+// out for it has no line ending.
 void WarnOfUnreadReadings(const VerbContext& context, std::span<const DisplayedGauge> gauges,
                           const PictureOptions& options);
 
@@ -35,5 +37,7 @@ support::Status CheckOutputIsNoInput(const PictureOptions& options, std::span<co
 // Encodes the picture as PNG and replaces the output with it in one step,
 // or writes it to `out` when the output is "-".
 support::Status WritePicture(cairo_surface_t* picture, const PictureOptions& options, std::ostream& out);
+// The same for a file already encoded (an animation).
+support::Status WriteOutput(std::span<const uint8_t> bytes, const PictureOptions& options, std::ostream& out);
 
 }  // namespace gaugehost

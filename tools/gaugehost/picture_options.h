@@ -11,6 +11,8 @@
 #include "host/model/gauge_state.h"
 #include "support/result.h"
 #include "tools/gaugehost/command_line.h"
+#include "tools/gaugehost/flight/flight_replay.h"
+#include "tools/gaugehost/flight/variable_catalogue.h"
 
 namespace gaugehost {
 
@@ -35,7 +37,29 @@ inline constexpr OptionSpec kOutputOption = {
     .name = "--output",
     .short_name = "-o",
     .value_name = "OUT.png",
-    .help = "the PNG file to write, in an existing folder, or - for standard output (required)"};
+    .help =
+        "the PNG file to write (for panel's animation of a whole --replay flight, the .webp file), in an "
+        "existing folder, or - for standard output (required)"};
+inline constexpr OptionSpec kReplayOption = {
+    .name = "--replay",
+    .value_name = "FLIGHT.csv",
+    .help = "a recorded flight (seconds,TOKEN,... rows): its readings at --at; --set readings override them"};
+inline constexpr OptionSpec kAtOption = {
+    .name = "--at",
+    .value_name = "SECONDS",
+    .help = "the moment of the --replay flight: the readings of its last row at or before it"};
+inline constexpr OptionSpec kVariablesOption = {
+    .name = "--variables",
+    .value_name = "FILE.toml",
+    .repeatable = true,
+    .help = "a catalogue of variables of your own, added to the built-in one, which names them in warnings"};
+
+inline constexpr double kDefaultFramesPerSecond = 18;
+inline constexpr double kMaxFramesPerSecond = 60;
+inline constexpr OptionSpec kFpsOption = {
+    .name = "--fps",
+    .value_name = "N",
+    .help = "frames a second of the animation of a whole --replay flight (-o OUT.webp), 1 to 60 (default 18)"};
 
 struct PictureOptions {
   std::vector<host::Reading> readings;
@@ -43,6 +67,15 @@ struct PictureOptions {
   double scale = 1.0;
   host::BudgetLimits budget;
   std::filesystem::path output;
+  // A flight to replay: at `at`, or, with no `at`, the whole of it as an
+  // animation, and then the readings above are its first row's, then --set's.
+  std::optional<FlightReplay> replay;
+  std::optional<double> at;
+  std::vector<host::Reading> set_readings;  // --set's alone, which hold throughout an animation
+  double frames_per_second = kDefaultFramesPerSecond;
+  VariableCatalogue catalogue;
+
+  bool Animates() const { return replay && !at; }
 };
 
 // "TOKEN=NUMBER": the token a decimal or 0x integer of 32 bits, the number
@@ -51,7 +84,9 @@ support::Result<host::Reading> ParseReading(std::string_view text);
 
 inline bool WritesToStandardOutput(const PictureOptions& options) { return options.output == "-"; }
 
-// The error names the option and the value at fault.
+// The error names the option and the value at fault, or the file that
+// cannot be used. The output is a PNG picture, or an animated WebP for the
+// whole of a --replay flight (no --at), whose frame rate --fps gives.
 support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation);
 
 }  // namespace gaugehost

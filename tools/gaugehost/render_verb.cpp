@@ -8,6 +8,9 @@ namespace gaugehost {
 namespace {
 
 int RunRender(const Invocation& invocation, const VerbContext& context) {
+  if (invocation.Has(kReplayOption.name) && !invocation.Has(kAtOption.name)) {
+    return context.Unusable({"render draws one moment of a flight: give --at SECONDS (panel animates a whole flight)"});
+  }
   auto options = ReadPictureOptions(invocation);
   if (!options) return context.Unusable(options.error());
   if (auto status = CheckOutputIsNoInput(*options, invocation.positionals); !status) {
@@ -36,8 +39,12 @@ Verb RenderVerb() {
           "update and draw ticks, and draws the gauge: the dial, each needle turned to the angle\n"
           "the host has reached, the compass card behind its window. Pure black is transparent\n"
           "in every picture. A reading of a variable the module does not read is warned of.\n"
-          "A bitmap or a picture larger than 16384 pixels a side or 33554432 in all is refused.",
-      .options = {kSetOption, kTicksOption, kScaleOption, kBlockBudgetOption, kTimeBudgetOption, kOutputOption},
+          "A bitmap or a picture larger than 16384 pixels a side or 33554432 in all is refused.\n"
+          "With --replay FLIGHT.csv --at SECONDS, the readings are those of a recorded flight at that\n"
+          "moment (then --set's), and the gauge runs until it settles, as with --set: the picture is\n"
+          "the one 'render --set' draws for the same readings.",
+      .options = {kSetOption, kReplayOption, kAtOption, kTicksOption, kScaleOption, kVariablesOption,
+                  kBlockBudgetOption, kTimeBudgetOption, kOutputOption},
       .min_positionals = 1,
       .max_positionals = 1,
       .run = &RunRender,

@@ -20,8 +20,10 @@ inline constexpr int kExitUnusable = 2;  // bad usage, unusable input or unwrita
 
 class VerbContext {
  public:
-  // An empty `verb` speaks for the tool itself.
-  VerbContext(std::string_view verb, std::ostream& out, std::ostream& err) : verb_(verb), out_(out), err_(err) {}
+  // An empty `verb` speaks for the tool itself. `err_is_terminal`: standard
+  // error is a terminal, where a line may be redrawn in place.
+  VerbContext(std::string_view verb, std::ostream& out, std::ostream& err, bool err_is_terminal = false)
+      : verb_(verb), out_(out), err_(err), err_is_terminal_(err_is_terminal) {}
 
   std::string_view verb() const { return verb_; }
   std::ostream& out() const { return out_; }
@@ -36,6 +38,11 @@ class VerbContext {
   // A line of news on standard error, after the tool's and the verb's name:
   // what a long-running verb says it does.
   void Note(std::string_view text) const;
+  // A line of news redrawn in place of the one before it, on a terminal
+  // only; EndProgress ends it.
+  bool err_is_terminal() const { return err_is_terminal_; }
+  void Progress(std::string_view text) const;
+  void EndProgress() const;
 
   // The exit status of a verb that ended with `status`: the status for
   // unusable output, with its line, when what it wrote could not all be
@@ -43,9 +50,12 @@ class VerbContext {
   [[nodiscard]] int Finished(int status) const;
 
  private:
+  std::string Prefix() const;
+
   std::string verb_;
   std::ostream& out_;
   std::ostream& err_;
+  bool err_is_terminal_;
 };
 
 }  // namespace gaugehost
