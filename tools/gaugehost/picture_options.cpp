@@ -1,29 +1,12 @@
 #include "tools/gaugehost/picture_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/option_values.h"
 
 namespace gaugehost {
-
-namespace {
-
-std::optional<uint32_t> ParseToken(std::string_view text) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  uint32_t token = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), token, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return token;
-}
-
-}  // namespace
 
 support::Result<host::Reading> ParseReading(std::string_view text) {
   const size_t equals = text.find('=');
