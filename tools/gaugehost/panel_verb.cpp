@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "host/render/panel_picture.h"
-#include "host/render/picture.h"
-#include "support/file_read.h"
 #include "support/fonts.h"
 #include "support/in_parallel.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/gauge_picture.h"
+#include "tools/gaugehost/panel_file/panel_background.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/panel_file/panel_layout.h"
 #include "tools/gaugehost/verbs.h"
@@ -17,9 +16,6 @@
 namespace gaugehost {
 
 namespace {
-
-// Far beyond any panel's background: a picture's most pixels, and its colour table.
-constexpr uint64_t kMaxBackgroundBytes = uint64_t{64} << 20;
 
 // Starts every module at once, each in its own worker.
 support::Result<std::vector<DisplayedGauge>> StartGauges(const std::vector<std::string>& modules,
@@ -69,18 +65,6 @@ int DrawSideBySide(const std::vector<std::string>& modules, const PictureOptions
   return WritePanel(host::render::ComposePanel(placed, options.scale, *fonts), options, context);
 }
 
-support::Result<support::Surface> LoadBackground(const PanelFile& file) {
-  if (!file.background) return support::Surface();
-  auto bytes = support::ReadRegularFile(*file.background, kMaxBackgroundBytes);
-  if (!bytes) return support::Error{file.background_place.Where() + ": " + bytes.error().message};
-  auto picture = host::render::PictureFromBmpFile(*bytes);
-  if (!picture) {
-    return support::Error{file.background_place.Where() + ": the background " + file.background->string() + ": " +
-                          picture.error().message};
-  }
-  return picture;
-}
-
 int Pixels(double mm, const PanelLayout& layout, double scale) {
   return static_cast<int>(std::lround(mm * layout.pixels_per_mm * scale));
 }
@@ -101,7 +85,7 @@ int DrawLaidOut(const PanelFile& file, PictureOptions options, const VerbContext
   const PanelLayout layout = LayOut(file, measures);
   if (!layout.errors.empty()) return context.Unusable({layout.errors.front()});
   for (const std::string& warning : layout.warnings) context.Warning(warning);
-  auto background = LoadBackground(file);
+  auto background = LoadPanelBackground(file);
   if (!background) return context.Unusable(background.error());
   std::vector<double> scales;
   for (size_t i = 0; i < gauges->size(); ++i) {
