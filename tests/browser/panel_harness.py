@@ -202,8 +202,14 @@ def set_zoom(driver, zoom):
     type_into(driver, "zoom", repr(zoom))
 
 
+def gauge_box(driver, gauge_id):
+    """The box that stands over a gauge's place on the page."""
+    return driver.find_element(By.CSS_SELECTOR, f'[data-gauge-id="{gauge_id}"]')
+
+
 def canvas_picture(driver, gauge_id):
-    url = driver.execute_script(f"return document.getElementById('gauge-{gauge_id}').toDataURL('image/png')")
+    """What the page shows of a gauge: its place on the panel's layers."""
+    url = driver.execute_script(f"return window.gaugePicture({gauge_id})")
     return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGBA")
 
 

@@ -11,8 +11,10 @@ import { GaugeView, forgetPicturesExcept, loadPicture, pictureUrlsOf } from "./g
 // all: a zoom beyond them is refused.
 const MAX_LAYER_SIDE = 8192;
 const MAX_LAYER_PIXELS = 8192 * 8192;
-// How finely a turned needle is filtered.
-const NEEDLE_SMOOTHING = "high";
+// How a turned needle is filtered: bilinear. A needle is drawn near its own
+// size, where finer filtering shows no difference and, on a panel of many
+// gauges, costs a third of every frame.
+const NEEDLE_SMOOTHING = "low";
 export const ZOOM_RANGE = { min: 0.1, max: 8 };
 
 export class PanelView {
