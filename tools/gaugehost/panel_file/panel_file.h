@@ -60,10 +60,11 @@ struct PanelFailure {
   FilePlace place;
 };
 
+// The size comes first: a braced list of module paths is no PanelFile.
 struct PanelFile {
-  std::filesystem::path path;
   double width_mm = 0;
   double height_mm = 0;
+  std::filesystem::path path;
   std::optional<std::filesystem::path> background;
   FilePlace background_place;
   std::vector<PanelFileGauge> gauges;

@@ -106,8 +106,6 @@ int ServePanel(const ServeOptions& options, const VerbContext& context) {
   });
   if (!made) return context.Unusable(made.error());
   LivePanel& panel = **made;
-  panel.Load();
-  if (auto laid_out = CheckLayout(panel, context); !laid_out) return context.Unusable(laid_out.error());
   PanelServer server(panel);
   auto port = server.Bind(options.address, options.port);
   if (!port) return context.Unusable(port.error());
@@ -115,6 +113,11 @@ int ServePanel(const ServeOptions& options, const VerbContext& context) {
     server.Stop();
     panel.Interrupt();
   });
+  panel.Load();
+  if (auto laid_out = CheckLayout(panel, context); !laid_out) {
+    stop.Disarm();
+    return context.Unusable(laid_out.error());
+  }
   panel.Start();
   context.out() << Address(options, *port) << std::endl;
   const size_t gauges = panel.Snapshot()->gauges.size();
