@@ -112,4 +112,27 @@ Result<support::Surface> ComposePanel(std::span<const PanelGauge> gauges, double
   return surface;
 }
 
+Result<support::Surface> ComposeLaidOutPanel(int width, int height, cairo_surface_t* background,
+                                             std::span<const PlacedPicture> gauges) {
+  auto surface = support::CreateImageSurface(width, height);
+  if (!surface) return surface.error();
+  support::Context cr(cairo_create(surface->get()));
+  SetColour(cr.get(), kPanelGrey);
+  cairo_paint(cr.get());
+  if (background) {
+    cairo_save(cr.get());
+    cairo_scale(cr.get(), double(width) / Width(background), double(height) / Height(background));
+    cairo_set_source_surface(cr.get(), background, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+    cairo_paint(cr.get());
+    cairo_restore(cr.get());
+  }
+  for (const PlacedPicture& gauge : gauges) {
+    cairo_set_source_surface(cr.get(), gauge.picture, gauge.x, gauge.y);
+    cairo_paint(cr.get());
+  }
+  cairo_surface_flush(surface->get());
+  return surface;
+}
+
 }  // namespace host::render

@@ -37,4 +37,17 @@ std::vector<double> PanelScales(std::span<const GaugeSize> gauges, double scale)
 // `scale`; the pictures are placed on whole pixels, as drawn.
 Result<support::Surface> ComposePanel(std::span<const PanelGauge> gauges, double scale, const support::Fonts& fonts);
 
+// A gauge's picture at its place on a panel, in the panel's pixels.
+struct PlacedPicture {
+  cairo_surface_t* picture;
+  int x = 0;
+  int y = 0;
+};
+
+// A panel as a designer laid it out: `background` (null: the panel's grey)
+// stretched over `width` × `height` pixels, and each gauge's picture at its
+// place, in order, cut off at the panel's edges.
+Result<support::Surface> ComposeLaidOutPanel(int width, int height, cairo_surface_t* background,
+                                             std::span<const PlacedPicture> gauges);
+
 }  // namespace host::render

@@ -52,6 +52,16 @@ Result<support::Surface> PictureFromDib(const Dib& dib) {
   return surface;
 }
 
+Result<support::Surface> PictureFromBmpFile(std::span<const uint8_t> bytes) {
+  constexpr size_t kFileHeaderSize = 14;
+  if (bytes.size() < kFileHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') {
+    return Error{"not a BMP file: it does not start with \"BM\""};
+  }
+  auto dib = ParseDib(bytes.subspan(kFileHeaderSize));
+  if (!dib) return dib.error();
+  return PictureFromDib(*dib);
+}
+
 Result<support::Surface> LoadPicture(const PeImage& image, uint32_t resource_id) {
   auto bytes = image.FindResource(pe::kResourceTypeBitmap, resource_id);
   if (!bytes) return bytes.error();

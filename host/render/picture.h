@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "host/common.h"
 #include "host/pe/dib.h"
@@ -12,6 +13,10 @@
 namespace host::render {
 
 Result<support::Surface> PictureFromDib(const Dib& dib);
+
+// A BMP file's picture: the 14-byte file header, then a bitmap of the form
+// ParseDib reads; drawn as the module's bitmaps are.
+Result<support::Surface> PictureFromBmpFile(std::span<const uint8_t> bytes);
 
 // The module's bitmap resource `resource_id`; the error names the resource.
 Result<support::Surface> LoadPicture(const PeImage& image, uint32_t resource_id);

@@ -32,6 +32,7 @@ CHROMIUM_FLAGS = [
 ]
 SERVER_START_SECONDS = 60
 SERVER_STOP_SECONDS = 20
+TRACE_CATEGORIES = "devtools.timeline,cc,viz,gpu,blink,skia"
 
 
 def dist_modules(dist):
@@ -122,11 +123,16 @@ def held_reading(server, token):
     return next(v["value"] for v in server.panel()["variables"] if v["token"] == token)
 
 
-def start_chromium(width=1280, height=800):
+def start_chromium(width=1280, height=800, trace=False):
+    """Headless Chromium showing pages at `width` × `height` CSS pixels; with
+    `trace`, its performance log holds a trace of the pages' frames."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in CHROMIUM_FLAGS:
         options.add_argument(flag)
+    if trace:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        options.add_experimental_option("perfLoggingPrefs", {"traceCategories": TRACE_CATEGORIES})
     options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="panel-chromium-"))
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -143,12 +149,12 @@ def script_options(description):
 
 
 @contextlib.contextmanager
-def panel_in_chromium(gaugehost, modules):
-    """The page of gaugehost serve with `modules`, open in headless Chromium;
-    (server, driver)."""
-    server = Server(gaugehost, modules)
+def panel_in_chromium(gaugehost, served, width=1280, height=800, trace=False):
+    """The page of gaugehost serve with `served` (modules, or a panel file),
+    open in headless Chromium; (server, driver)."""
+    server = Server(gaugehost, served)
     try:
-        driver = start_chromium()
+        driver = start_chromium(width, height, trace)
         try:
             open_panel(driver, server)
             yield server, driver
@@ -196,8 +202,14 @@ def set_zoom(driver, zoom):
     type_into(driver, "zoom", repr(zoom))
 
 
+def gauge_box(driver, gauge_id):
+    """The box that stands over a gauge's place on the page."""
+    return driver.find_element(By.CSS_SELECTOR, f'[data-gauge-id="{gauge_id}"]')
+
+
 def canvas_picture(driver, gauge_id):
-    url = driver.execute_script(f"return document.getElementById('gauge-{gauge_id}').toDataURL('image/png')")
+    """What the page shows of a gauge: its place on the panel's layers."""
+    url = driver.execute_script(f"return window.gaugePicture({gauge_id})")
     return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGBA")
 
 

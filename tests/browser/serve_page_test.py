@@ -22,7 +22,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from panel_harness import (Server, canvas_picture, dist_modules, exact_unit_zoom, gauge_of, held_reading,
+from panel_harness import (Server, canvas_picture, dist_modules, exact_unit_zoom, gauge_box, gauge_of, held_reading,
                            open_panel, picture_difference, rendered_picture, set_zoom, start_chromium, type_into,
                            wait_for_ticks, wait_until)
 
@@ -37,7 +37,6 @@ CLOSE_SHARE_LIMIT = 0.999
 # The needles turn at most 6 degrees a tick: two seconds of ticks take any
 # of them across its scale.
 SETTLING_TICKS = 36
-DIMMED_OPACITY = "0.45"
 
 served = None  # the eight modules, shared by the tests that leave them as they were
 
@@ -62,19 +61,19 @@ def within_tolerance(a, b):
     return mean < MEAN_DIFFERENCE_LIMIT and close >= CLOSE_SHARE_LIMIT
 
 
-def figure_of(driver, gauge_id):
-    return driver.find_element(By.CSS_SELECTOR, f'figure[data-gauge-id="{gauge_id}"]')
 
 
 def badges_of(driver, gauge_id):
     # Read in one step: the page replaces the badges as failures change.
     return driver.execute_script(
-        f"return [...document.querySelectorAll('figure[data-gauge-id=\"{gauge_id}\"] .badges li')]"
+        f"return [...document.querySelectorAll('[data-gauge-id=\"{gauge_id}\"] .badges li')]"
         ".map((badge) => badge.textContent)")
 
 
-def canvas_opacity(driver, gauge_id):
-    return driver.execute_script(f"return getComputedStyle(document.getElementById('gauge-{gauge_id}')).opacity")
+def dimmed(driver, gauge_id):
+    """Whether the veil that dims a gauge is over it."""
+    return driver.execute_script(
+        f"return getComputedStyle(document.querySelector('[data-gauge-id=\"{gauge_id}\"] .veil')).display") != "none"
 
 
 class BrowserTestCase(unittest.TestCase):
@@ -189,7 +188,7 @@ class PanelInBrowserTest(BrowserTestCase):
         self.assertFalse(toggle.is_selected())
 
         tooltip = self.driver.find_element(By.ID, "tooltip")
-        canvas = self.driver.find_element(By.ID, f"gauge-{gauge_of(served.panel(), 'engtemp')['id']}")
+        canvas = gauge_box(self.driver, gauge_of(served.panel(), "engtemp")["id"])
         ActionChains(self.driver).move_to_element(canvas).perform()
         wait_until(lambda: tooltip.is_displayed() and "no such gauge" in tooltip.text, 5, "the tooltip's refusal")
         self.assertEqual(tooltip.text, "GET /tooltip answered 404: no such gauge")
@@ -231,9 +230,9 @@ class PanelInBrowserTest(BrowserTestCase):
         self.driver.find_element(By.ID, f"failure-{key}").click()
         wait_until(lambda: f"failure {key}" in badges_of(self.driver, engtemp["id"]), 5, "the failure's badge")
         for gauge_id in failure["gauges"]:
-            self.assertEqual(canvas_opacity(self.driver, gauge_id), DIMMED_OPACITY)
+            self.assertTrue(dimmed(self.driver, gauge_id))
             self.assertIn(f"failure {key}", badges_of(self.driver, gauge_id))
-        self.assertEqual(canvas_opacity(self.driver, unbound), "1")
+        self.assertFalse(dimmed(self.driver, unbound))
         self.assertEqual(badges_of(self.driver, unbound), [])
         held = canvas_picture(self.driver, engtemp["id"])
         self.set_reading(served, 181, "500", 500)
@@ -243,7 +242,7 @@ class PanelInBrowserTest(BrowserTestCase):
         self.driver.find_element(By.ID, f"failure-{key}").click()
         wait_until(lambda: badges_of(self.driver, engtemp["id"]) == [], 5, "the badge gone")
         wait_for_ticks(self.driver, SETTLING_TICKS)
-        self.assertEqual(canvas_opacity(self.driver, engtemp["id"]), "1")
+        self.assertFalse(dimmed(self.driver, engtemp["id"]))
         self.assertNotEqual(canvas_picture(self.driver, engtemp["id"]).tobytes(), held.tobytes())
 
     def test_hovering_a_gauge_shows_the_help_id_under_the_pointer(self):
@@ -256,7 +255,7 @@ class PanelInBrowserTest(BrowserTestCase):
                                         ("turnslip", -quarter, "help id 42246 (0xa506)"),
                                         ("turnslip", quarter, "help id 42247 (0xa507)")]:
             with self.subTest(module=module, offset_y=offset_y):
-                canvas = self.driver.find_element(By.ID, f"gauge-{gauge_of(panel, module)['id']}")
+                canvas = gauge_box(self.driver, gauge_of(panel, module)["id"])
                 ActionChains(self.driver).move_to_element_with_offset(canvas, 0, offset_y).perform()
                 wait_until(lambda: tooltip.is_displayed() and tooltip.text == shown, 5, shown)
         ActionChains(self.driver).move_to_element(self.driver.find_element(By.TAG_NAME, "h1")).perform()
@@ -270,7 +269,7 @@ class PanelInBrowserTest(BrowserTestCase):
               if (String(url).startsWith('/tooltip')) window.tooltipRequests++;
               return fetchOriginal(url, ...rest);
             };""")
-        canvas = self.driver.find_element(By.ID, f"gauge-{gauge_of(served.panel(), 'rpm')['id']}")
+        canvas = gauge_box(self.driver, gauge_of(served.panel(), "rpm")["id"])
         actions = ActionChains(self.driver).move_to_element_with_offset(canvas, -60, 0)
         for _ in range(60):
             actions.move_by_offset(2, 0).pause(1 / 60)
@@ -298,9 +297,9 @@ class ModuleChangesTest(BrowserTestCase):
         open_panel(self.driver, self.server)
 
     def caption(self, gauge_id):
-        # Read in one step: the page replaces the figure of a rebuilt module.
+        # Read in one step: the page replaces the box of a rebuilt module.
         return self.driver.execute_script(
-            f"return document.querySelector('figure[data-gauge-id=\"{gauge_id}\"] figcaption').textContent")
+            f"return document.querySelector('[data-gauge-id=\"{gauge_id}\"]').getAttribute('aria-label')")
 
     def test_a_module_rebuilt_on_disk_is_shown_without_reloading_the_page(self):
         self.driver.execute_script("window.sameDocument = true")
@@ -331,14 +330,15 @@ class ModuleChangesTest(BrowserTestCase):
         self.assertFalse(notice.is_displayed())
 
     def test_a_module_that_cannot_be_loaded_shows_its_fault_and_the_others_run(self):
-        fault = figure_of(self.driver, 1).find_element(By.CLASS_NAME, "fault")
+        fault = gauge_box(self.driver, 1).find_element(By.CLASS_NAME, "fault")
         self.assertTrue(fault.is_displayed())
         self.assertEqual(fault.text, gauge_of(self.server.panel(), "broken")["fault"])
         self.assertTrue(fault.text)
-        # It stands where a gauge would: in the place of the panel's largest.
-        sizes = [self.driver.find_element(By.ID, f"gauge-{gauge_id}").size for gauge_id in (0, 2)]
-        self.assertEqual(fault.size, {"width": max(size["width"] for size in sizes),
-                                      "height": max(size["height"] for size in sizes)})
+        # It stands where a gauge would, as wide as the panel's widest, and
+        # square: room to read it, as a fault of a running module has.
+        widest = max(gauge_box(self.driver, gauge_id).size["width"] for gauge_id in (0, 2))
+        self.assertEqual(fault.size, {"width": widest, "height": widest})
+        self.assertGreaterEqual(widest, 100)
         before = canvas_picture(self.driver, 0)
         self.set_reading(self.server, 181, "600", 600)
         wait_for_ticks(self.driver, SETTLING_TICKS)

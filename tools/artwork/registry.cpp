@@ -24,6 +24,7 @@ constexpr Picture kPictures[] = {
     {"gauges/flight/compass/card.bmp", DrawCompassCard, {}},
     {"gauges/flight/compass/frame.bmp", DrawCompassFrame, {}},
     {"examples/suction/dial.bmp", DrawSuctionDial, {}},
+    {"examples/panel/plate.bmp", DrawPanelPlate, {}},
 };
 
 }  // namespace

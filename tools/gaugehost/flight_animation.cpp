@@ -7,8 +7,6 @@
 #include <memory>
 #include <mutex>
 
-#include "host/render/panel_picture.h"
-#include "support/fonts.h"
 #include "support/in_parallel.h"
 #include "support/number_text.h"
 #include "tools/gaugehost/gauge_picture.h"
@@ -37,10 +35,13 @@ FrameStates Snapshot(std::span<const DisplayedGauge> gauges) {
   return frame;
 }
 
-// The readings in force at `seconds`: the flight's, then --set's, which
-// hold throughout.
+// The readings in force at `seconds`: a panel file's, the flight's, then
+// --set's; the file's and --set's hold throughout. Always the same tokens in
+// the same order.
 std::vector<host::Reading> ReadingsAt(const PictureOptions& options, double seconds) {
-  std::vector<host::Reading> readings = options.replay->At(seconds);
+  std::vector<host::Reading> readings = options.base_readings;
+  const std::vector<host::Reading> flight = options.replay->At(seconds);
+  readings.insert(readings.end(), flight.begin(), flight.end());
   readings.insert(readings.end(), options.set_readings.begin(), options.set_readings.end());
   return readings;
 }
@@ -91,18 +92,19 @@ support::Result<std::vector<FrameStates>> TickAlong(std::span<DisplayedGauge> ga
   return frames;
 }
 
-// What one thread draws with: a renderer of every gauge, and fonts for the
-// labels, none of them shared with another thread.
+// What one thread draws with: a renderer of every gauge, and a composer of
+// the panel, none of them shared with another thread.
 struct Drawing {
   std::vector<host::render::GaugeRenderer> renderers;
-  support::Fonts fonts;
+  PanelComposer compose;
 };
 
 // Drawings for the threads, each taken by one at a time.
 class Drawings {
  public:
-  Drawings(std::span<const DisplayedGauge> gauges, std::span<const host::ModuleFile> files)
-      : gauges_(gauges), files_(files) {}
+  Drawings(std::span<const DisplayedGauge> gauges, std::span<const host::ModuleFile> files,
+           const PanelComposition& composition)
+      : gauges_(gauges), files_(files), composition_(composition) {}
 
   support::Result<std::unique_ptr<Drawing>> Take() {
     {
@@ -113,9 +115,9 @@ class Drawings {
         return drawing;
       }
     }
-    auto fonts = support::Fonts::Load(support::kDefaultFontDirectory);
-    if (!fonts) return fonts.error();
-    auto drawing = std::make_unique<Drawing>(Drawing{{}, std::move(*fonts)});
+    auto composer = composition_.NewComposer();
+    if (!composer) return composer.error();
+    auto drawing = std::make_unique<Drawing>(Drawing{{}, std::move(*composer)});
     for (size_t i = 0; i < gauges_.size(); ++i) {
       auto image = host::PeImage::Parse(files_[i].bytes);
       if (!image) return support::Error{files_[i].name + ": " + image.error().message};
@@ -134,6 +136,7 @@ class Drawings {
  private:
   std::span<const DisplayedGauge> gauges_;
   std::span<const host::ModuleFile> files_;
+  const PanelComposition& composition_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Drawing>> free_;
 };
@@ -146,12 +149,11 @@ struct PieceOutcome {
   std::optional<support::Error> failure;
 };
 
-// What the panel's frames need beyond the states: each gauge's label and
-// scale, the panel's scale, the frame rate.
-struct PanelLayout {
-  std::vector<std::string> labels;
+// What the panel's frames need beyond the states: each gauge's scale and
+// name, the frame rate.
+struct FrameLayout {
   std::vector<double> scales;
-  double scale;
+  std::vector<std::string> names;
   double fps;
 
   // When frame k begins, in milliseconds from the animation's start.
@@ -159,21 +161,19 @@ struct PanelLayout {
 };
 
 support::Result<support::Surface> DrawFrame(const Drawing& drawing, const FrameStates& frame,
-                                            const PanelLayout& layout) {
+                                            const FrameLayout& layout) {
   std::vector<support::Surface> pictures;
-  std::vector<host::render::PanelGauge> placed;
   for (size_t i = 0; i < frame.size(); ++i) {
     auto picture = drawing.renderers[i].Render(frame[i], {.scale = layout.scales[i]});
-    if (!picture) return support::Error{layout.labels[i] + ": " + picture.error().message};
+    if (!picture) return support::Error{layout.names[i] + ": " + picture.error().message};
     pictures.push_back(std::move(*picture));
-    placed.push_back({layout.labels[i], pictures.back().get()});
   }
-  return host::render::ComposePanel(placed, layout.scale, drawing.fonts);
+  return drawing.compose(pictures);
 }
 
 // Frames [first, end) drawn and encoded as one piece.
 PieceOutcome EncodePiece(const Drawing& drawing, std::span<const FrameStates> frames, uint64_t first, uint64_t end,
-                         const PanelLayout& layout) {
+                         const FrameLayout& layout) {
   std::optional<AnimationPiece> piece;
   PieceOutcome encoded;
   for (uint64_t frame = first; frame < end; ++frame) {
@@ -207,7 +207,7 @@ void KeepFreedMemory() {
 
 // The frames drawn and encoded in pieces side by side, and joined.
 support::Result<std::vector<uint8_t>> EncodeFrames(Drawings& drawings, std::span<const FrameStates> frames,
-                                                   const PanelLayout& layout, ProgressBar& progress) {
+                                                   const FrameLayout& layout, ProgressBar& progress) {
   const uint64_t frame_count = frames.size();
   const uint64_t threads = std::max(1u, std::thread::hardware_concurrency());
   const uint64_t per_piece =
@@ -249,7 +249,8 @@ uint64_t AnimationFrames(const PictureOptions& options) {
 
 support::Result<std::vector<uint8_t>> AnimateFlight(std::span<DisplayedGauge> gauges,
                                                     std::span<const host::ModuleFile> files,
-                                                    const PictureOptions& options, ProgressBar& progress) {
+                                                    const PanelComposition& composition, const PictureOptions& options,
+                                                    ProgressBar& progress) {
   const uint64_t frame_count = AnimationFrames(options);
   if (frame_count > kMaxAnimationFrames) {
     return support::Error{"the flight lasts " +
@@ -260,10 +261,9 @@ support::Result<std::vector<uint8_t>> AnimateFlight(std::span<DisplayedGauge> ga
   KeepFreedMemory();
   auto frames = TickAlong(gauges, options, frame_count, progress);
   if (!frames) return frames.error();
-  PanelLayout layout{
-      .scales = PanelScales(gauges, options.scale), .scale = options.scale, .fps = options.frames_per_second};
-  for (const DisplayedGauge& gauge : gauges) layout.labels.push_back(gauge.records().gauge_name);
-  Drawings drawings(gauges, files);
+  FrameLayout layout{.scales = composition.scales(), .names = {}, .fps = options.frames_per_second};
+  for (const host::ModuleFile& file : files) layout.names.push_back(file.name);
+  Drawings drawings(gauges, files, composition);
   return EncodeFrames(drawings, *frames, layout, progress);
 }
 

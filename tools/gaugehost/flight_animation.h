@@ -16,6 +16,7 @@
 #include "host/model/module_file.h"
 #include "support/result.h"
 #include "tools/gaugehost/gauge_display.h"
+#include "tools/gaugehost/panel_composition.h"
 #include "tools/gaugehost/picture_options.h"
 #include "tools/gaugehost/progress_bar.h"
 
@@ -31,10 +32,12 @@ uint64_t AnimationFrames(const PictureOptions& options);
 
 // The animation as an animated WebP file, looping. `gauges` were started
 // with the options' readings (StartGauge), from `files`, in the panel's
-// order; they are ticked to the flight's end. `progress` counts twice the
-// frames: once ticked, once encoded.
+// order; they are ticked to the flight's end, and each frame put together
+// as `composition` says. `progress` counts twice the frames: once ticked,
+// once encoded.
 support::Result<std::vector<uint8_t>> AnimateFlight(std::span<DisplayedGauge> gauges,
                                                     std::span<const host::ModuleFile> files,
-                                                    const PictureOptions& options, ProgressBar& progress);
+                                                    const PanelComposition& composition, const PictureOptions& options,
+                                                    ProgressBar& progress);
 
 }  // namespace gaugehost

@@ -12,6 +12,10 @@ namespace gaugehost {
 // What strtod reads from the whole of `text`, overflow to infinity included.
 std::optional<double> ParseNumber(std::string_view text);
 
+// A variable token or failure key: a decimal or 0x integer of 32 bits, all
+// of `text`.
+std::optional<uint32_t> ParseToken(std::string_view text);
+
 // A decimal whole number from 0 to `max`, all of `text`.
 std::optional<uint64_t> ParseCount(std::string_view text, uint64_t max);
 

@@ -11,22 +11,6 @@
 
 namespace gaugehost {
 
-namespace {
-
-std::optional<uint32_t> ParseToken(std::string_view text) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  uint32_t token = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), token, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return token;
-}
-
-}  // namespace
-
 support::Result<host::Reading> ParseReading(std::string_view text) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) return BadValue(kSetOption.name, text, "expected TOKEN=NUMBER");
@@ -102,6 +86,11 @@ std::string Extension(const std::filesystem::path& output) {
 }
 
 }  // namespace
+
+void PutUnder(PictureOptions& options, std::vector<host::Reading> base) {
+  options.readings.insert(options.readings.begin(), base.begin(), base.end());
+  options.base_readings = std::move(base);
+}
 
 support::Result<PictureOptions> ReadPictureOptions(const Invocation& invocation) {
   PictureOptions options;

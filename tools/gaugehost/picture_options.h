@@ -72,6 +72,9 @@ struct PictureOptions {
   std::optional<FlightReplay> replay;
   std::optional<double> at;
   std::vector<host::Reading> set_readings;  // --set's alone, which hold throughout an animation
+  // A panel file's, under the flight's and --set's (PutUnder), which hold
+  // throughout an animation too.
+  std::vector<host::Reading> base_readings;
   double frames_per_second = kDefaultFramesPerSecond;
   VariableCatalogue catalogue;
 
@@ -83,6 +86,10 @@ struct PictureOptions {
 support::Result<host::Reading> ParseReading(std::string_view text);
 
 inline bool WritesToStandardOutput(const PictureOptions& options) { return options.output == "-"; }
+
+// Puts `base` under every reading the options hold: a reading of the same
+// token from the flight or --set comes after it, and counts.
+void PutUnder(PictureOptions& options, std::vector<host::Reading> base);
 
 // The error names the option and the value at fault, or the file that
 // cannot be used. The output is a PNG picture, or an animated WebP for the

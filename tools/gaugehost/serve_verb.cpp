@@ -2,8 +2,12 @@
 // ticked in a worker of its own, until the tool is interrupted.
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include "host/model/module_file.h"
 #include "tools/gaugehost/option_values.h"
+#include "tools/gaugehost/panel_file/panel_background.h"
+#include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/serve_panel.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -47,10 +51,24 @@ support::Status CheckModulesReadable(const std::vector<std::string>& modules) {
   return support::Ok();
 }
 
+// A panel file is given alone, and must be one that can be read now, its
+// background too; a gauge past its edges is known once its module loads.
+support::Status CheckPanelFileReadable(const std::vector<std::string>& served) {
+  if (served.size() != 1) return support::Error{"a panel file is given alone, without modules beside it"};
+  auto file = ReadPanelFile(served.front());
+  if (!file) return file.error();
+  if (auto background = LoadPanelBackground(*file); !background) return background.error();
+  return support::Ok();
+}
+
 int RunServe(const Invocation& invocation, const VerbContext& context) {
   auto options = ReadServeOptions(invocation);
   if (!options) return context.Unusable(options.error());
-  if (auto readable = CheckModulesReadable(options->modules); !readable) return context.Unusable(readable.error());
+  const std::vector<std::string>& served = options->modules;
+  const bool from_file = std::any_of(served.begin(), served.end(), IsPanelFilePath);
+  if (auto readable = from_file ? CheckPanelFileReadable(served) : CheckModulesReadable(served); !readable) {
+    return context.Unusable(readable.error());
+  }
   return ServePanel(*options, context);
 }
 
@@ -60,16 +78,19 @@ Verb ServeVerb() {
   return {
       .name = "serve",
       .summary = "show the gauges live in the browser, with a control for each variable and failure",
-      .arguments = "MODULE.dll...",
+      .arguments = "MODULE.dll... | PANEL.toml",
       .description =
-          "Serves a live panel of the modules on HTTP and prints the address to open. Each module\n"
-          "runs in a worker of its own, ticked 18 times a second; the page draws every tick, with\n"
-          "a slider, a number box and a sweep for each variable the modules read, a toggle for\n"
-          "each failure key they declare, and the help identifier of the mouse area under the\n"
-          "pointer. A gauge whose module faults shows the fault in its place; a module file that\n"
-          "changes on disk is loaded again within about a second. The server answers only\n"
-          "requests addressed to an IP address or to localhost, never to another host name,\n"
-          "and runs until interrupted.",
+          "Serves a live panel of the modules on HTTP and prints the address to open: the gauges\n"
+          "in rows, or as a panel file (see docs/panels.md) lays them out, on its background and\n"
+          "with its readings and failures from the start; /page/cockpit.html shows the panel\n"
+          "alone, filling the window, for a second screen or a tablet. Each module runs in a\n"
+          "worker of its own, ticked 18 times a second; the page draws every tick, with a slider,\n"
+          "a number box and a sweep for each variable the modules read, a toggle for each failure\n"
+          "key they declare, and the help identifier of the mouse area under the pointer. A gauge\n"
+          "whose module faults shows the fault in its place; a module file or a panel file that\n"
+          "changes on disk is read again within about a second. The server answers only requests\n"
+          "addressed to an IP address or to localhost, never to another host name, and runs\n"
+          "until interrupted.",
       .options = {kPortOption, kListenOption},
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,

@@ -22,6 +22,7 @@ IndexedImage DrawCompassHousing(const Fonts& fonts);
 IndexedImage DrawCompassCard(const Fonts& fonts);
 IndexedImage DrawCompassFrame(const Fonts& fonts);
 IndexedImage DrawSuctionDial(const Fonts& fonts);
+IndexedImage DrawPanelPlate(const Fonts& fonts);
 
 // A round dial of the engine gauges' make with nothing on its face but
 // `label`: where a new gauge starts, until its own dial is drawn.

@@ -1,5 +1,8 @@
 #include "tools/gaugehost/serve/live_panel.h"
 
+#include <bit>
+
+#include "tools/gaugehost/panel_file/panel_background.h"
 #include "tools/gaugehost/serve/panel_document.h"
 
 namespace gaugehost {
@@ -30,6 +33,7 @@ bool PanelChanged(const std::vector<GaugeView>& before, const std::vector<GaugeV
 }  // namespace
 
 const ServedPicture* PanelSnapshot::PictureNamed(std::string_view name) const {
+  if (frame.background && frame.background->name == name) return frame.background.get();
   for (const GaugeView& gauge : gauges) {
     if (!gauge.look) continue;
     for (const auto& [id, picture] : gauge.look->pictures) {
@@ -50,17 +54,25 @@ std::set<uint32_t> PanelSnapshot::DeclaredFailureKeys() const {
   return keys;
 }
 
-LivePanel::LivePanel(std::vector<std::filesystem::path> modules, PanelLog events, host::LinkStarter links) {
+LivePanel::LivePanel(std::vector<std::filesystem::path> modules, PanelLog events, host::LinkStarter links)
+    : events_(std::move(events)), links_(std::move(links)) {
   for (std::filesystem::path& module : modules) {
-    gauges_.push_back(std::make_unique<ServedGauge>(std::move(module), events, links));
+    gauges_.push_back(std::make_unique<ServedGauge>(std::move(module), events_, links_));
   }
   snapshot_ = std::make_shared<const PanelSnapshot>();
+}
+
+LivePanel::LivePanel(PanelFile file, PanelLog events, host::LinkStarter links)
+    : events_(std::move(events)), links_(std::move(links)) {
+  file_identity_ = IdentityOf(file.path);
+  snapshot_ = std::make_shared<const PanelSnapshot>();
+  TakeFile(std::move(file));
 }
 
 LivePanel::~LivePanel() { Stop(); }
 
 void LivePanel::Start() {
-  Load();
+  if (!loaded_) Load();
   running_ = true;
   // A tick that comes late (a slow machine) delays the ones after it rather
   // than making them come in a burst.
@@ -74,9 +86,13 @@ void LivePanel::Start() {
 }
 
 void LivePanel::Load() {
+  loaded_ = true;
   for (auto& gauge : gauges_) gauge->Load();
   AwaitLoads();
   Publish(true, false);
+  // The failures a panel file starts with are known to the panel once its
+  // gauges, which declare them, are.
+  if (frame_.file) TakeFileFailures({});
 }
 
 void LivePanel::AwaitLoads() {
@@ -89,6 +105,8 @@ void LivePanel::Step(Clock::duration wait) {
 }
 
 void LivePanel::Interrupt() {
+  std::lock_guard lock(gauges_mutex_);
+  interrupted_ = true;
   for (auto& gauge : gauges_) gauge->Interrupt();
 }
 
@@ -96,7 +114,12 @@ void LivePanel::Stop() {
   running_ = false;
   published_.notify_all();
   if (ticker_.joinable()) ticker_.join();
-  gauges_.clear();  // ends their threads and workers
+  std::vector<std::unique_ptr<ServedGauge>> gauges;
+  {
+    std::lock_guard lock(gauges_mutex_);
+    gauges = std::move(gauges_);
+  }
+  gauges.clear();  // ends their threads and workers
 }
 
 std::shared_ptr<const PanelSnapshot> LivePanel::Snapshot() const {
@@ -149,6 +172,101 @@ void LivePanel::ReloadChanged() {
   for (auto& gauge : gauges_) {
     if (gauge->Changed()) gauge->Load();
   }
+  if (frame_.file) ReloadFile();
+}
+
+// A panel file that changed is read again once it has held still from one
+// look to the next, as a module is; one that cannot be read leaves the panel
+// as it was, and says why.
+void LivePanel::ReloadFile() {
+  const std::filesystem::path& path = frame_.file->path;
+  const FileIdentity now = IdentityOf(path);
+  if (now == file_identity_) {
+    file_seen_.reset();
+    return;
+  }
+  const bool settled = file_seen_ && *file_seen_ == now;
+  file_seen_ = now;
+  if (!settled) return;
+  file_identity_ = now;
+  file_seen_.reset();
+  auto file = ReadPanelFile(path);
+  if (!file) {
+    frame_.problem = file.error().message;
+    frame_changed_ = true;
+    if (events_) events_(path.string() + ": changed, and cannot be taken: " + file.error().message);
+    return;
+  }
+  TakeFile(std::move(*file));
+  if (events_) events_(path.string() + ": read again");
+}
+
+// Lays the panel out as `file` says: a gauge of a module that was served
+// before goes on as it ran, a new one is loaded, one left out stops; the
+// readings and failures the file gives anew are set.
+void LivePanel::TakeFile(PanelFile file) {
+  frame_.problem.clear();
+  frame_.background.reset();
+  if (auto background = LoadPanelBackground(file); !background) {
+    frame_.problem = background.error().message;
+  } else if (*background) {
+    auto picture = ServedPictureOf(background->get());
+    if (picture) frame_.background = std::make_shared<const ServedPicture>(std::move(*picture));
+    if (!picture) frame_.problem = picture.error().message;
+  }
+  std::vector<std::unique_ptr<ServedGauge>> retired;
+  {
+    std::lock_guard lock(gauges_mutex_);
+    if (interrupted_) return;
+    retired = std::move(gauges_);
+    gauges_.clear();
+    for (const PanelFileGauge& placed : file.gauges) {
+      auto same = std::find_if(retired.begin(), retired.end(),
+                               [&](const auto& gauge) { return gauge && gauge->path() == placed.module; });
+      if (same != retired.end()) {
+        gauges_.push_back(std::move(*same));
+      } else {
+        gauges_.push_back(std::make_unique<ServedGauge>(placed.module, events_, links_));
+        // Before the first Load, Load loads them all.
+        if (frame_.file) gauges_.back()->Load();
+      }
+    }
+  }
+  retired.clear();  // ends the threads and workers of the gauges left out
+  const std::shared_ptr<const PanelFile> before = std::exchange(frame_.file, std::make_shared<const PanelFile>(file));
+  for (const host::Reading& reading : file.readings) {
+    const bool given_before =
+        before && std::any_of(before->readings.begin(), before->readings.end(), [&](auto& r) {
+          return r.token == reading.token && std::bit_cast<uint64_t>(r.value) == std::bit_cast<uint64_t>(reading.value);
+        });
+    if (!given_before) SetReading(reading.token, reading.value);
+  }
+  if (before) TakeFileFailures(before->failures);
+  frame_changed_ = true;
+}
+
+// Sets each failure the file gives that `before` did not give so.
+void LivePanel::TakeFileFailures(const std::vector<PanelFailure>& before) {
+  for (const PanelFailure& failure : frame_.file->failures) {
+    const bool given_before = std::any_of(before.begin(), before.end(), [&](const PanelFailure& earlier) {
+      return earlier.key == failure.key && earlier.active == failure.active;
+    });
+    if (given_before || SetFailure(failure.key, failure.active)) continue;
+    if (events_) {
+      events_(failure.place.Where() + ": no served module declares failure key " + std::to_string(failure.key));
+    }
+  }
+}
+
+// Tells each error and warning of the layout once, until it goes away; those
+// of the panel as first loaded are its starter's to tell.
+void LivePanel::TellLayout(const std::vector<std::string>& lines) {
+  if (events_ && running_) {
+    for (const std::string& line : lines) {
+      if (std::find(layout_told_.begin(), layout_told_.end(), line) == layout_told_.end()) events_(line);
+    }
+  }
+  layout_told_ = lines;
 }
 
 void LivePanel::Publish(bool failures_changed, bool readings_changed) {
@@ -163,12 +281,21 @@ void LivePanel::Publish(bool failures_changed, bool readings_changed) {
   }
   auto next = std::make_shared<PanelSnapshot>();
   for (const auto& gauge : gauges_) next->gauges.push_back(gauge->View());
-  const bool panel_changed = failures_changed || PanelChanged(last->gauges, next->gauges) || last->tick == 0;
+  next->frame = frame_;
+  const bool panel_changed = failures_changed || std::exchange(frame_changed_, false) ||
+                             PanelChanged(last->gauges, next->gauges) || last->tick == 0;
+  if (panel_changed) {
+    const PanelLayout layout = LayOutServed(next->frame, next->gauges);
+    std::vector<std::string> lines = layout.errors;
+    lines.insert(lines.end(), layout.warnings.begin(), layout.warnings.end());
+    TellLayout(lines);
+  }
   next->tick = last->tick + 1;
   next->panel_version = last->panel_version + (panel_changed ? 1 : 0);
   // New readings change only the values the document holds: the page reads
   // them after it reconnects, but need not lay its panel out again.
-  next->panel = panel_changed || readings_changed ? PanelDocument(next->gauges, readings, failures) : last->panel;
+  next->panel =
+      panel_changed || readings_changed ? PanelDocument(next->gauges, next->frame, readings, failures) : last->panel;
   next->state = StateMessage(next->tick, next->gauges, failures);
   {
     std::lock_guard lock(mutex_);

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/gaugehost/panel_file/panel_file.h"
+#include "tools/gaugehost/serve/panel_document.h"
 #include "tools/gaugehost/serve/served_gauge.h"
 #include "tools/gaugehost/worker_links.h"
 
@@ -32,8 +34,9 @@ struct PanelSnapshot {
   std::string panel;           // the /panel document
   std::string state;           // the latest state message
   std::vector<GaugeView> gauges;
+  PanelFrame frame;
 
-  // A picture of a running gauge by its name, or null.
+  // A picture of a running gauge, or the background, by its name, or null.
   const ServedPicture* PictureNamed(std::string_view name) const;
   // The failure keys the running gauges declare.
   std::set<uint32_t> DeclaredFailureKeys() const;
@@ -46,9 +49,12 @@ class LivePanel {
   // otherwise.
   explicit LivePanel(std::vector<std::filesystem::path> modules, PanelLog events = {},
                      host::LinkStarter links = WorkerLinks());
+  // The panel a panel file lays out, with its readings and failures from
+  // the start; the file is read again when it changes, as a module is.
+  explicit LivePanel(PanelFile file, PanelLog events = {}, host::LinkStarter links = WorkerLinks());
   ~LivePanel();
 
-  // Loads every module and starts ticking; Stop ends the ticks and the
+  // Loads every module, unless Load has, and starts ticking; Stop ends the ticks and the
   // workers, at once, whatever they are doing.
   void Start();
   void Stop();
@@ -85,9 +91,25 @@ class LivePanel {
  private:
   void TickAll(std::chrono::steady_clock::duration wait);
   void ReloadChanged();
+  void ReloadFile();
+  void TakeFile(PanelFile file);
+  void TakeFileFailures(const std::vector<PanelFailure>& before);
   void Publish(bool failures_changed, bool readings_changed);
+  void TellLayout(const std::vector<std::string>& lines);
 
+  const PanelLog events_;
+  const host::LinkStarter links_;
+  // The tick thread's, but for Interrupt, which any thread may call.
+  mutable std::mutex gauges_mutex_;
   std::vector<std::unique_ptr<ServedGauge>> gauges_;
+  bool interrupted_ = false;
+  // The tick thread's alone.
+  PanelFrame frame_;
+  FileIdentity file_identity_;
+  std::optional<FileIdentity> file_seen_;
+  bool frame_changed_ = false;
+  bool loaded_ = false;
+  std::vector<std::string> layout_told_;  // the layout's errors and warnings last told
   uint64_t steps_ = 0;
   std::map<uint32_t, double> readings_;      // every reading set, for the panel document
   std::map<uint32_t, double> new_readings_;  // set since the last tick

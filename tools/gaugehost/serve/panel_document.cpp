@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "host/render/card_placement.h"
-#include "host/render/panel_picture.h"
 #include "tools/gaugehost/option_values.h"
 #include "tools/gaugehost/report/report_writer.h"
 
@@ -55,16 +54,22 @@ Json ElementJson(const GaugeLook& look, const host::MovingElement& element) {
   return json;
 }
 
-Json GaugeJson(const GaugeView& served, size_t id, double scale) {
+Json BoxJson(const GaugeBox& box) {
+  return {{"x", box.x_mm}, {"y", box.y_mm}, {"width", box.width_mm}, {"height", box.height_mm}};
+}
+
+Json GaugeJson(const GaugeView& served, size_t id, const PanelLayout& layout, const PanelFrame& frame) {
   Json json = {{"id", id},
                {"file", served.file.string()},
+               {"label", frame.file ? Json(frame.file->gauges.at(id).name) : Json()},
                {"version", served.version},
-               {"fault", served.fault ? Json(*served.fault) : Json()}};
+               {"fault", served.fault ? Json(*served.fault) : Json()},
+               {"box", BoxJson(layout.boxes.at(id))}};
   const std::shared_ptr<const GaugeLook>& look = served.look;
   if (!look) {
     json.update({{"name", served.file.filename().string()},
                  {"size_mm", 0},
-                 {"scale", scale},
+                 {"scale", GaugeScale(layout, id, 0, 1.0)},
                  {"dial", Json()},
                  {"elements", Json::array()},
                  {"failure_keys", Json::array()}});
@@ -80,7 +85,7 @@ Json GaugeJson(const GaugeView& served, size_t id, double scale) {
   }
   json.update({{"name", records.gauge_name},
                {"size_mm", records.header.default_size_mm},
-               {"scale", scale},
+               {"scale", GaugeScale(layout, id, dial["width"].get<int>(), 1.0)},
                {"dial", std::move(dial)},
                {"elements", std::move(elements)},
                {"failure_keys", KeysOf(records, records.dial.header.failures.raw)}});
@@ -174,25 +179,47 @@ std::string Shortened(const std::string& text) {
   return text.substr(0, end) + "...";
 }
 
-std::vector<double> ScalesOf(const std::vector<GaugeView>& gauges) {
-  std::vector<host::render::GaugeSize> sizes;
-  for (const GaugeView& gauge : gauges) {
-    const std::shared_ptr<const GaugeLook>& look = gauge.look;
-    sizes.push_back(look ? host::render::GaugeSize{look->records.header.default_size_mm,
-                                                   look->pictures.at(look->records.dial.header.resource_id).width}
-                         : host::render::GaugeSize{0, 1});
+std::optional<GaugeMeasure> MeasureOf(const GaugeView& gauge) {
+  if (!gauge.look) return std::nullopt;
+  const GaugeLook& look = *gauge.look;
+  const ServedPicture& dial = look.pictures.at(look.records.dial.header.resource_id);
+  return GaugeMeasure{look.records.header.default_size_mm, dial.width, dial.height};
+}
+
+Json LayoutJson(const PanelLayout& layout, const PanelFrame& frame) {
+  std::vector<std::string> problems = layout.errors;
+  if (!frame.problem.empty()) problems.insert(problems.begin(), frame.problem);
+  Json background;
+  if (frame.background) {
+    background = {{"picture", PictureAddress(*frame.background)},
+                  {"width", frame.background->width},
+                  {"height", frame.background->height}};
   }
-  return host::render::PanelScales(sizes, 1.0);
+  return {{"width_mm", layout.width_mm},
+          {"height_mm", layout.height_mm},
+          {"pixels_per_mm", layout.pixels_per_mm},
+          {"file", frame.file ? Json(frame.file->path.string()) : Json()},
+          {"background", std::move(background)},
+          {"problems", problems},
+          {"warnings", layout.warnings}};
 }
 
 }  // namespace
 
-std::string PanelDocument(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings,
-                          const std::set<uint32_t>& active_failures) {
-  const std::vector<double> scales = ScalesOf(gauges);
+PanelLayout LayOutServed(const PanelFrame& frame, const std::vector<GaugeView>& gauges) {
+  std::vector<std::optional<GaugeMeasure>> measures;
+  for (const GaugeView& gauge : gauges) measures.push_back(MeasureOf(gauge));
+  if (frame.file && frame.file->gauges.size() == gauges.size()) return LayOut(*frame.file, measures);
+  return LayOutInRows(measures);
+}
+
+std::string PanelDocument(const std::vector<GaugeView>& gauges, const PanelFrame& frame,
+                          const std::map<uint32_t, double>& readings, const std::set<uint32_t>& active_failures) {
+  const PanelLayout layout = LayOutServed(frame, gauges);
   Json list = Json::array();
-  for (size_t id = 0; id < gauges.size(); ++id) list.push_back(GaugeJson(gauges[id], id, scales[id]));
+  for (size_t id = 0; id < gauges.size(); ++id) list.push_back(GaugeJson(gauges[id], id, layout, frame));
   const Json panel = {{"tick_rate", host::kTicksPerSecond},
+                      {"layout", LayoutJson(layout, frame)},
                       {"gauges", std::move(list)},
                       {"variables", VariablesJson(gauges, readings)},
                       {"failures", FailuresJson(gauges, active_failures)}};

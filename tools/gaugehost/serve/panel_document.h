@@ -4,10 +4,9 @@
 // where the host puts it, worked out here, so that the page only draws.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,12 +15,26 @@
 #include <nlohmann/json.hpp>
 
 #include "support/result.h"
+#include "tools/gaugehost/panel_file/panel_file.h"
+#include "tools/gaugehost/panel_file/panel_layout.h"
 #include "tools/gaugehost/serve/served_gauge.h"
 
 namespace gaugehost {
 
-std::string PanelDocument(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings,
-                          const std::set<uint32_t>& active_failures);
+// What a served panel is laid out from besides its gauges: a panel file, or
+// none (the gauges in rows); its background; and why the file, changed,
+// could not be taken, while the panel goes on as it was read before.
+struct PanelFrame {
+  std::shared_ptr<const PanelFile> file;
+  std::shared_ptr<const ServedPicture> background;
+  std::string problem;
+};
+
+// Where the served gauges go: as the panel file says, or in rows.
+PanelLayout LayOutServed(const PanelFrame& frame, const std::vector<GaugeView>& gauges);
+
+std::string PanelDocument(const std::vector<GaugeView>& gauges, const PanelFrame& frame,
+                          const std::map<uint32_t, double>& readings, const std::set<uint32_t>& active_failures);
 
 std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges,
                          const std::set<uint32_t>& active_failures);

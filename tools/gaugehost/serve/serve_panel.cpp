@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tools/gaugehost/command_line.h"
+#include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/picture_options.h"
 #include "tools/gaugehost/serve/live_panel.h"
 #include "tools/gaugehost/serve/panel_server.h"
@@ -70,14 +71,43 @@ class StopOnSignal {
   std::thread waiter_;
 };
 
+// The panel the command line names: a panel file's, or its modules in rows.
+support::Result<std::unique_ptr<LivePanel>> PanelOf(const ServeOptions& options, PanelLog events) {
+  if (options.modules.size() == 1 && IsPanelFilePath(options.modules.front())) {
+    auto file = ReadPanelFile(options.modules.front());
+    if (!file) return file.error();
+    return std::make_unique<LivePanel>(std::move(*file), std::move(events));
+  }
+  return std::make_unique<LivePanel>(std::vector<std::filesystem::path>(options.modules.begin(), options.modules.end()),
+                                     std::move(events));
+}
+
+// A panel whose gauges, once loaded, lie past its edges is not served; one
+// whose gauges overlap is, with a warning.
+support::Status CheckLayout(const LivePanel& panel, const VerbContext& context) {
+  const std::shared_ptr<const PanelSnapshot> snapshot = panel.Snapshot();
+  if (!snapshot->frame.problem.empty()) return support::Error{snapshot->frame.problem};
+  const PanelLayout layout = LayOutServed(snapshot->frame, snapshot->gauges);
+  if (!layout.errors.empty()) return support::Error{layout.errors.front()};
+  for (const std::string& warning : layout.warnings) context.Warning(warning);
+  return support::Ok();
+}
+
 }  // namespace
 
 int ServePanel(const ServeOptions& options, const VerbContext& context) {
   StopOnSignal stop;
   // What becomes of each module, and each page that connects or leaves, a
-  // line each on the terminal.
-  const PanelLog log = [&context](const std::string& line) { context.Note(line); };
-  LivePanel panel({options.modules.begin(), options.modules.end()}, log);
+  // line each on the terminal; the gauges' and the server's threads tell at
+  // once, a whole line at a time.
+  std::mutex told;
+  const PanelLog log = [&context, &told](const std::string& line) {
+    std::lock_guard lock(told);
+    context.Note(line);
+  };
+  auto made = PanelOf(options, log);
+  if (!made) return context.Unusable(made.error());
+  LivePanel& panel = **made;
   PanelServer server(panel, log);
   auto port = server.Bind(options.address, options.port);
   if (!port) return context.Unusable(port.error());
@@ -85,10 +115,16 @@ int ServePanel(const ServeOptions& options, const VerbContext& context) {
     server.Stop();
     panel.Interrupt();
   });
+  panel.Load();
+  if (auto laid_out = CheckLayout(panel, context); !laid_out) {
+    stop.Disarm();
+    return context.Unusable(laid_out.error());
+  }
   panel.Start();
   context.out() << Address(options, *port) << std::endl;
-  context.Note(std::to_string(options.modules.size()) + " module" + (options.modules.size() == 1 ? "" : "s") +
-               " live at " + std::to_string(host::kTicksPerSecond) + " ticks a second; Ctrl-C stops");
+  const size_t gauges = panel.Snapshot()->gauges.size();
+  context.Note(std::to_string(gauges) + " module" + (gauges == 1 ? "" : "s") + " live at " +
+               std::to_string(host::kTicksPerSecond) + " ticks a second; Ctrl-C stops");
   server.Run();
   stop.Disarm();
   panel.Stop();

@@ -33,13 +33,9 @@ support::Result<GaugeLook> LookOf(const DisplayedGauge& gauge) {
                  .windows = gauges::MovingImageWindowsOf(gauge.records().gauge_name),
                  .mouse_areas = *gauge.mouse_areas};
   for (const auto& [id, picture] : gauge.renderer.Pictures()) {
-    auto png = host::render::EncodePng(picture);
-    if (!png) return png.error();
-    const std::string name = ContentName(*png);
-    look.pictures[id] = {.name = name,
-                         .png = std::move(*png),
-                         .width = cairo_image_surface_get_width(picture),
-                         .height = cairo_image_surface_get_height(picture)};
+    auto served = ServedPictureOf(picture);
+    if (!served) return served.error();
+    look.pictures[id] = std::move(*served);
   }
   return look;
 }
@@ -59,6 +55,16 @@ std::vector<host::ElementState> HeldStill(const GaugeLook& look, const std::vect
 }
 
 }  // namespace
+
+support::Result<ServedPicture> ServedPictureOf(cairo_surface_t* picture) {
+  auto png = host::render::EncodePng(picture);
+  if (!png) return png.error();
+  const std::string name = ContentName(*png);
+  return ServedPicture{.name = name,
+                       .png = std::move(*png),
+                       .width = cairo_image_surface_get_width(picture),
+                       .height = cairo_image_surface_get_height(picture)};
+}
 
 FileIdentity IdentityOf(const std::filesystem::path& path) {
   struct stat status;

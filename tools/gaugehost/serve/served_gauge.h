@@ -5,6 +5,7 @@
 // it is ready; or, while it cannot run, the message that says why.
 #pragma once
 
+#include <cairo.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -48,6 +49,9 @@ struct ServedPicture {
   int width = 0;
   int height = 0;
 };
+
+// The picture encoded as PNG, named by its content.
+support::Result<ServedPicture> ServedPictureOf(cairo_surface_t* picture);
 
 // What the panel shows of a gauge that runs: everything the page needs to
 // draw it, read once per version.

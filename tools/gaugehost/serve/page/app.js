@@ -1,27 +1,57 @@
-// The live panel: loads /panel, follows the server's events, draws on the
-// animation frames and wires the zoom, the controls and the tooltip.
+// The live panel, on the workbench page (the panel beside its controls) or
+// in the cockpit view (the panel alone, filling the screen): loads /panel,
+// follows the server's events, draws on the animation frames and wires the
+// zoom, the controls and the tooltip.
 
 import { Controls } from "./controls.js";
 import { PanelView } from "./panel_view.js";
 import { fetchPanel } from "./server.js";
 import { HoverTooltip } from "./tooltip.js";
+import { ZoomControl } from "./zoom_control.js";
 
 const TOOLTIP_REQUESTS_PER_SECOND = 15;
 const RECONNECT_DELAY_MS = 1000;
-const ZOOM_RANGE = { min: 0.1, max: 8 };
+// On a narrow or upright screen the panel stands above the controls, and
+// takes at most this share of the height.
+const STACKED_PANEL_SHARE = 0.6;
 
-// For the tests: animation frames that drew, and state messages taken.
+// For the tests and the measurements: animation frames that drew, and state
+// messages taken; and what a person sees of a gauge.
 const panelStats = { frames: 0, ticks: 0 };
 window.panelStats = panelStats;
 
+const cockpit = document.body.classList.contains("cockpit");
+const pane = document.getElementById("panel-pane");
 const panelView = new PanelView(document.getElementById("panel"));
-const controls = new Controls(document.getElementById("variables"), document.getElementById("failures"));
+window.gaugePicture = (gaugeId) => panelView.pictureOf(gaugeId);
+const controls = cockpit ? null : new Controls(document.getElementById("variables"), document.getElementById("failures"));
 const tooltip = new HoverTooltip(document.getElementById("tooltip"), TOOLTIP_REQUESTS_PER_SECOND);
-const zoomBox = document.getElementById("zoom");
 const connectionNotice = document.getElementById("connection");
 const problemNotice = document.getElementById("problem");
+const panelProblems = document.getElementById("panel-problems");
+const feedNotice = document.getElementById("feed");
 let panelShown = false;
 let streamCameBack = false;
+
+// The room the panel has, in CSS pixels: the whole window in the cockpit;
+// its pane, or its share of the height where it stands above the controls.
+function panelRoom() {
+  if (cockpit) return { width: window.innerWidth, height: window.innerHeight };
+  const style = getComputedStyle(pane);
+  const paddingX = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+  const paddingY = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+  const workspace = pane.parentElement;
+  const stacked = getComputedStyle(workspace).flexDirection === "column";
+  const notices = [problemNotice, panelProblems].reduce((sum, notice) => sum + (notice.hidden ? 0 : notice.offsetHeight), 0);
+  const height = stacked ? workspace.clientHeight * STACKED_PANEL_SHARE : pane.clientHeight;
+  return { width: pane.clientWidth - paddingX, height: height - paddingY - notices };
+}
+
+const zoom = new ZoomControl(panelView, panelRoom, {
+  box: document.getElementById("zoom"),
+  fit: document.getElementById("zoom-fit"),
+  problem: document.getElementById("zoom-problem"),
+});
 
 // Runs `task` now, or once more after the run in progress: however many
 // panel events arrive while /panel loads, one more load follows them.
@@ -44,16 +74,20 @@ function coalesced(task) {
   };
 }
 
-function setZoom(zoom) {
-  if (!(zoom >= ZOOM_RANGE.min && zoom <= ZOOM_RANGE.max)) return;
-  zoomBox.value = String(zoom);
-  panelView.setZoom(zoom);
+// What is wrong with the panel file, as the server read it last.
+function showPanelProblems(layout) {
+  if (!panelProblems) return;
+  const lines = [...layout.problems, ...layout.warnings];
+  panelProblems.replaceChildren(...lines.map((line) => Object.assign(document.createElement("li"), { textContent: line })));
+  panelProblems.hidden = lines.length === 0;
 }
 
-// The zoom a ?zoom= in the address asks for, else 1.
-function firstZoom() {
-  const asked = Number.parseFloat(new URLSearchParams(location.search).get("zoom"));
-  return Number.isFinite(asked) ? asked : 1;
+// A feed that drives the readings says so in the bar, when the server tells
+// of one.
+function showFeed(panel) {
+  if (!feedNotice) return;
+  feedNotice.hidden = !panel.feed;
+  feedNotice.textContent = panel.feed ? panel.feed.state : "";
 }
 
 const loadPanel = coalesced(async () => {
@@ -61,9 +95,12 @@ const loadPanel = coalesced(async () => {
   streamCameBack = false;
   try {
     const panel = await fetchPanel();
-    if (!panelShown) setZoom(firstZoom());
     await panelView.show(panel);
-    controls.show(panel, showHeldReadings);
+    showPanelProblems(panel.layout);
+    showFeed(panel);
+    controls?.show(panel, showHeldReadings);
+    if (!panelShown) zoom.start();
+    else zoom.follow();
     panelShown = true;
     problemNotice.hidden = true;
   } catch (error) {
@@ -100,29 +137,29 @@ function drawFrame(now) {
   requestAnimationFrame(drawFrame);
 }
 
+// A pointer over a gauge, or a finger on one, asks for the help identifier
+// under it.
 function followPointer(event) {
-  const view = event.target instanceof HTMLCanvasElement ? panelView.viewOf(event.target) : undefined;
+  const view = panelView.viewOf(event.target);
   if (!view || !view.showsDial) {
     tooltip.leave();
     return;
   }
-  const pixel = view.dialPixelAt(event.offsetX, event.offsetY, panelView.zoom);
+  const box = view.element.getBoundingClientRect();
+  const pixel = view.dialPixelAt(event.clientX - box.left, event.clientY - box.top);
   tooltip.pointAt(view.gauge.id, pixel, event.clientX, event.clientY);
-}
-
-function wireZoom() {
-  zoomBox.min = ZOOM_RANGE.min;
-  zoomBox.max = ZOOM_RANGE.max;
-  zoomBox.addEventListener("change", () => setZoom(zoomBox.valueAsNumber));
-  document.getElementById("zoom-fit").addEventListener("click", () => {
-    zoomBox.value = String(panelView.zoomToFit());
-  });
 }
 
 const panelElement = document.getElementById("panel");
 panelElement.addEventListener("pointermove", followPointer);
-panelElement.addEventListener("pointerleave", () => tooltip.leave());
-wireZoom();
+panelElement.addEventListener("pointerdown", followPointer);
+panelElement.addEventListener("pointerleave", (event) => {
+  if (event.pointerType === "mouse") tooltip.leave();
+});
+document.addEventListener("pointerdown", (event) => {
+  if (!panelElement.contains(event.target)) tooltip.leave();
+});
+new ResizeObserver(() => zoom.follow()).observe(cockpit ? document.body : pane);
 loadPanel();
 followEvents();
 requestAnimationFrame(drawFrame);

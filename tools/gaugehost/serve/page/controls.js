@@ -39,6 +39,7 @@ class VariableControl {
   #number;
   #sweep;
   #readers;
+  #label;
   #problem;
   #sweepTimer = null;
   #sender;
@@ -53,6 +54,7 @@ class VariableControl {
     this.element = newElement("fieldset", { className: "variable" });
     const legend = newElement("legend", {}, this.element);
     newElement("span", { className: "token", textContent: `variable ${token}` }, legend);
+    this.#label = newElement("span", { className: "label", hidden: true }, legend);
     this.#readers = newElement("span", { className: "readers" }, legend);
     const label = `variable ${token}`;
     this.#slider = newElement("input", { type: "range", id: `slider-${token}`, step: "any" }, this.element);
@@ -73,12 +75,16 @@ class VariableControl {
     this.#listen();
   }
 
-  // Takes a fresh /panel's range and readers; the reading stays.
+  // Takes a fresh /panel's range and readers, and the variable's name and
+  // unit and what drives it, where the server tells them; the reading stays.
   update(variable, gaugeNames) {
     this.#variable = variable;
     this.#slider.min = variable.min;
     this.#slider.max = variable.max;
     this.#readers.textContent = readersText(variable.read_by, gaugeNames);
+    const label = [variable.label, variable.unit && `(${variable.unit})`, variable.source && `· ${variable.source}`];
+    this.#label.textContent = label.filter(Boolean).join(" ");
+    this.#label.hidden = this.#label.textContent === "";
     this.#show(this.#value);
   }
 

@@ -1,7 +1,11 @@
-// One gauge of the panel: its canvas, drawn the way gaugehost render draws
-// it, from the pictures the server sent once and the state of each tick,
-// each element's values eased from where it was drawn to the tick's over
-// one tick period. The server places every element; the page only draws.
+// One gauge of the panel: its place on the panel, and what it draws there
+// the way gaugehost render draws it, from the pictures the server sent once
+// and the state of each tick, each element's values eased from where it was
+// drawn to the tick's over one tick period. The server places every element;
+// the page only draws. The dial is drawn on the panel's still layer once for
+// each zoom; the moving elements on its moving layer, again only when they
+// have moved. Over its place stands a box of its own: the target of the
+// pointer, and where its fault, its failures' badges and its dimming show.
 
 import { newElement } from "./dom.js";
 import { decodeNumber } from "./readings.js";
@@ -22,7 +26,7 @@ const pictureCache = new Map();
 
 // The picture at `url`, decoded once however many gauges or panel
 // refreshes ask for it.
-function loadPicture(url) {
+export function loadPicture(url) {
   let picture = pictureCache.get(url);
   if (!picture) {
     picture = request(`GET ${url}`, url)
@@ -60,15 +64,12 @@ function nearestTurn(angle, reference) {
 
 export class GaugeView {
   gauge;
-  figure;
-  canvas;
-  #context;
+  element; // the box over its place
   #fault;
   #badges;
-  #caption;
   #pictures = null; // {dial, elements: [{picture, frame}]} once loaded
   #tickPeriod;
-  #drawScale = 1;
+  #place = { left: 0, top: 0, width: 0, height: 0, scale: 1 }; // in device pixels
   #from;
   #to;
   #shown;
@@ -81,6 +82,9 @@ export class GaugeView {
   #pictureFault = null;
   #faultText = null;
   #failedKeys = "";
+  // Told when what the still layer holds of the gauge changes: its dial
+  // comes, or goes with a fault.
+  onStillChange = () => {};
 
   constructor(gauge, tickPeriod) {
     this.gauge = gauge;
@@ -91,23 +95,27 @@ export class GaugeView {
     this.#shown = new Float64Array(values);
     this.#drawn = new Float64Array(values);
     this.#windows = gauge.elements.map(() => [0, 0]);
-    this.#buildFigure();
+    this.#buildBox();
     this.#setFault(gauge.fault);
   }
 
-  #buildFigure() {
-    this.figure = newElement("figure", { className: "gauge" });
-    this.figure.dataset.gaugeId = this.gauge.id;
-    const face = newElement("div", { className: "gauge-face" }, this.figure);
-    this.canvas = newElement("canvas", { id: `gauge-${this.gauge.id}` }, face);
-    this.canvas.setAttribute("role", "img");
-    this.#context = this.canvas.getContext("2d");
-    this.#fault = newElement("p", { className: "fault", hidden: true }, face);
+  #buildBox() {
+    this.element = newElement("div", { className: "gauge" });
+    this.element.dataset.gaugeId = this.gauge.id;
+    this.element.setAttribute("role", "img");
+    newElement("div", { className: "veil" }, this.element);
+    this.#fault = newElement("p", { className: "fault", hidden: true }, this.element);
     this.#fault.setAttribute("role", "alert");
-    this.#badges = newElement("ul", { className: "badges" }, face);
+    this.#badges = newElement("ul", { className: "badges" }, this.element);
     this.#badges.setAttribute("aria-label", "active failures");
-    this.#caption = newElement("figcaption", { textContent: this.gauge.name }, this.figure);
-    this.canvas.setAttribute("aria-label", this.gauge.name);
+    this.#name();
+  }
+
+  // The box is named as the panel file names the gauge, and by its module's
+  // gauge name.
+  #name() {
+    const { label, name } = this.gauge;
+    this.element.setAttribute("aria-label", label && label !== name ? `${label}: ${name}` : name);
   }
 
   // Decodes the gauge's pictures; a picture that cannot be had is the
@@ -131,33 +139,48 @@ export class GaugeView {
   }
 
   // Takes the gauge's record from a fresh /panel of the same version: its
-  // scale follows the other gauges', its name its module's.
+  // place and scale follow the panel's, its name its module's.
   refresh(gauge) {
     this.gauge = gauge;
-    this.#caption.textContent = gauge.name;
-    this.canvas.setAttribute("aria-label", gauge.name);
+    this.#name();
     this.#setFault(gauge.fault);
   }
 
-  // Sizes the canvas for the panel's zoom; a gauge that has no dial to
-  // measure takes the place of `placeholder` ({width, height} at zoom 1).
-  setZoom(zoom, placeholder) {
-    const pixelRatio = window.devicePixelRatio || 1;
-    const dial = this.gauge.dial;
-    const cssScale = dial ? this.gauge.scale * zoom : zoom;
-    const { width, height } = dial ?? placeholder;
-    this.#drawScale = cssScale * pixelRatio;
-    this.canvas.width = Math.ceil(width * this.#drawScale - ROUNDING_SLACK);
-    this.canvas.height = Math.ceil(height * this.#drawScale - ROUNDING_SLACK);
-    this.canvas.style.width = `${this.canvas.width / pixelRatio}px`;
-    this.canvas.style.height = `${this.canvas.height / pixelRatio}px`;
+  // Places the gauge for `zoom`, at `pixelsPerMm` CSS pixels a millimetre
+  // of the panel at zoom 1: its top-left corner on a whole device pixel, so
+  // that a dial drawn at its own size lands pixel on pixel.
+  place(zoom, pixelsPerMm, pixelRatio) {
+    const box = this.gauge.box;
+    const perMm = pixelsPerMm * zoom * pixelRatio;
+    const scale = this.gauge.scale * zoom * pixelRatio;
+    const left = Math.round(box.x * perMm);
+    const top = Math.round(box.y * perMm);
+    const { width, height } = this.gauge.dial ?? { width: box.width * perMm, height: box.height * perMm };
+    const pixels = this.gauge.dial ? scale : 1;
+    this.#place = {
+      left,
+      top,
+      width: Math.ceil(width * pixels - ROUNDING_SLACK),
+      height: Math.ceil(height * pixels - ROUNDING_SLACK),
+      scale,
+    };
+    const style = this.element.style;
+    style.left = `${left / pixelRatio}px`;
+    style.top = `${top / pixelRatio}px`;
+    style.width = `${this.#place.width / pixelRatio}px`;
+    style.height = `${this.#place.height / pixelRatio}px`;
     this.#dirty = true;
   }
 
+  // The gauge's place on the layers, in device pixels.
+  get placeOnLayers() {
+    return this.#place;
+  }
+
   // The dial pixel under a point `offsetX`, `offsetY` CSS pixels into the
-  // canvas; the canvas's rounded-up edge belongs to the last pixel.
-  dialPixelAt(offsetX, offsetY, zoom) {
-    const scale = this.gauge.scale * zoom;
+  // gauge's box; the box's rounded-up edge belongs to the last pixel.
+  dialPixelAt(offsetX, offsetY) {
+    const scale = this.#place.scale / (window.devicePixelRatio || 1);
     const { width, height } = this.gauge.dial;
     return {
       x: Math.min(Math.max(Math.floor(offsetX / scale), 0), width - 1),
@@ -205,7 +228,7 @@ export class GaugeView {
   }
 
   // A window is the same every tick of a version; should one differ, the
-  // canvas is drawn again.
+  // gauge is drawn again.
   #takeWindow(index, window) {
     if (!window) return;
     const held = this.#windows[index];
@@ -229,16 +252,51 @@ export class GaugeView {
     }
   }
 
-  // Draws the gauge as it stands at `now` when that differs from what the
-  // canvas holds; tells whether it drew.
-  draw(now) {
-    if (!this.#pictures || !this.showsDial || (!this.#hasState && this.#to.length > 0)) return false;
+  // Whether the moving layer must be drawn again at `now`: what it shows of
+  // the gauge differs from what it holds.
+  moved(now) {
+    if (!this.#pictures || !this.showsDial || (!this.#hasState && this.#to.length > 0)) {
+      return this.#dirty;
+    }
     this.#ease(now);
-    if (!this.#dirty && this.#sameAsDrawn()) return false;
-    this.#paint();
-    this.#drawn.set(this.#shown);
+    return this.#dirty || !this.#sameAsDrawn();
+  }
+
+  // Draws the gauge's dial on the still layer's `context`.
+  paintStill(context) {
+    if (!this.#pictures || !this.showsDial) return;
+    const { left, top, scale } = this.#place;
+    const dial = this.gauge.dial;
+    context.setTransform(scale, 0, 0, scale, left, top);
+    context.drawImage(this.#pictures.dial, dial.position[0] - dial.pivot[0], dial.position[1] - dial.pivot[1]);
+  }
+
+  // Draws the gauge's moving elements on the moving layer's `context`, its
+  // place cleared first and nothing drawn past it.
+  paintMoving(context, now) {
+    const { left, top, width, height, scale } = this.#place;
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.clearRect(left, top, width, height);
     this.#dirty = false;
-    return true;
+    if (!this.#pictures || !this.showsDial || (!this.#hasState && this.#to.length > 0)) return;
+    this.#ease(now);
+    context.save();
+    context.beginPath();
+    context.rect(left, top, width, height);
+    context.clip();
+    context.setTransform(scale, 0, 0, scale, left, top);
+    const elements = this.gauge.elements;
+    for (let i = 0; i < elements.length; i++) {
+      const base = i * VALUES_PER_ELEMENT;
+      if (elements[i].kind === "needle") {
+        paintNeedle(context, elements[i], this.#pictures.elements[i].picture, this.#shown[base + ANGLE]);
+      } else if (elements[i].kind === "moving image") {
+        const shift = [this.#shown[base + SHIFT_X], this.#shown[base + SHIFT_Y]];
+        paintMovingImage(context, elements[i], this.#pictures.elements[i], this.#windows[i], shift);
+      }
+    }
+    context.restore();
+    this.#drawn.set(this.#shown);
   }
 
   #sameAsDrawn() {
@@ -248,56 +306,6 @@ export class GaugeView {
       if (shown[k] !== drawn[k] && !(Number.isNaN(shown[k]) && Number.isNaN(drawn[k]))) return false;
     }
     return true;
-  }
-
-  #paint() {
-    const context = this.#context;
-    const scale = this.#drawScale;
-    const dial = this.gauge.dial;
-    context.setTransform(1, 0, 0, 1, 0, 0);
-    context.clearRect(0, 0, this.canvas.width, this.canvas.height);
-    context.setTransform(scale, 0, 0, scale, 0, 0);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = "high";
-    context.drawImage(this.#pictures.dial, dial.position[0] - dial.pivot[0], dial.position[1] - dial.pivot[1]);
-    const elements = this.gauge.elements;
-    for (let i = 0; i < elements.length; i++) {
-      const base = i * VALUES_PER_ELEMENT;
-      if (elements[i].kind === "needle") {
-        this.#paintNeedle(elements[i], this.#pictures.elements[i].picture, this.#shown[base + ANGLE]);
-      } else if (elements[i].kind === "moving image") {
-        const shift = [this.#shown[base + SHIFT_X], this.#shown[base + SHIFT_Y]];
-        this.#paintMovingImage(elements[i], this.#pictures.elements[i], this.#windows[i], shift);
-      }
-    }
-  }
-
-  // Turned by `angle` degrees about its pivot, the pivot on the centre of
-  // the position pixel.
-  #paintNeedle(needle, picture, angle) {
-    if (!Number.isFinite(angle)) return;
-    const context = this.#context;
-    context.save();
-    context.translate(needle.position[0] + 0.5, needle.position[1] + 0.5);
-    context.rotate(angle * RADIANS_PER_DEGREE);
-    context.drawImage(picture, -(needle.pivot[0] + 0.5), -(needle.pivot[1] + 0.5));
-    context.restore();
-  }
-
-  // The picture slid behind its window, over the window's frame, as the
-  // server placed it: `shift` is the picture's column and row at the
-  // window's top-left corner.
-  #paintMovingImage(image, { picture, frame }, [windowWidth, windowHeight], [shiftX, shiftY]) {
-    const context = this.#context;
-    const left = image.position[0];
-    const top = image.position[1];
-    context.save();
-    context.beginPath();
-    context.rect(left, top, windowWidth, windowHeight);
-    context.clip();
-    if (frame) context.drawImage(frame, left, top);
-    context.drawImage(picture, left - image.pivot[0] - shiftX, top - image.pivot[1] - shiftY);
-    context.restore();
   }
 
   // The server's word on the gauge (a module that faulted, looped, crashed
@@ -312,20 +320,44 @@ export class GaugeView {
     if (fault === this.#faultText) return;
     this.#faultText = fault;
     this.#fault.textContent = fault ?? "";
+    this.#fault.title = fault ?? "";
     this.#fault.hidden = fault === null;
-    this.figure.classList.toggle("faulted", fault !== null);
+    this.element.classList.toggle("faulted", fault !== null);
     this.#dirty = true;
+    this.onStillChange();
   }
 
   #setFailedKeys(keys) {
     const joined = keys.join(" ");
     if (joined === this.#failedKeys) return;
     this.#failedKeys = joined;
-    this.#badges.replaceChildren(
-      ...keys.map((key) => {
-        return newElement("li", { textContent: `failure ${key}` });
-      }),
-    );
-    this.figure.classList.toggle("failed", keys.length > 0);
+    this.#badges.replaceChildren(...keys.map((key) => newElement("li", { textContent: `failure ${key}` })));
+    this.element.classList.toggle("failed", keys.length > 0);
   }
+}
+
+// Turned by `angle` degrees about its pivot, the pivot on the centre of the
+// position pixel.
+function paintNeedle(context, needle, picture, angle) {
+  if (!Number.isFinite(angle)) return;
+  context.save();
+  context.translate(needle.position[0] + 0.5, needle.position[1] + 0.5);
+  context.rotate(angle * RADIANS_PER_DEGREE);
+  context.drawImage(picture, -(needle.pivot[0] + 0.5), -(needle.pivot[1] + 0.5));
+  context.restore();
+}
+
+// The picture slid behind its window, over the window's frame, as the
+// server placed it: `shift` is the picture's column and row at the window's
+// top-left corner.
+function paintMovingImage(context, image, { picture, frame }, [windowWidth, windowHeight], [shiftX, shiftY]) {
+  const left = image.position[0];
+  const top = image.position[1];
+  context.save();
+  context.beginPath();
+  context.rect(left, top, windowWidth, windowHeight);
+  context.clip();
+  if (frame) context.drawImage(frame, left, top);
+  context.drawImage(picture, left - image.pivot[0] - shiftX, top - image.pivot[1] - shiftY);
+  context.restore();
 }

@@ -1,102 +1,130 @@
-// The panel: every gauge of /panel side by side at one zoom, each fed its
-// part of a tick's state and drawn on the animation frames.
+// The panel as laid out: the panel file's background and each gauge at its
+// place and size, or the gauges in rows, at one zoom. Two layers of canvas
+// cover the panel: a still one, drawn again only when the zoom or a gauge's
+// dial changes, and a moving one on which a gauge is drawn again only when
+// its elements have moved. Over them stand the gauges' boxes.
 
-import { GaugeView, forgetPicturesExcept, pictureUrlsOf } from "./gauge_view.js";
+import { newElement } from "./dom.js";
+import { GaugeView, forgetPicturesExcept, loadPicture, pictureUrlsOf } from "./gauge_view.js";
 
-const FIT_STEPS_PER_UNIT = 100; // a fitted zoom is a whole number of hundredths
-
-// The place of a gauge that does not run (a module being rebuilt, or one
-// that cannot be loaded), at zoom 1 in CSS pixels: that of the largest gauge
-// that runs, so that its fault can be read there. With none running, the
-// style sheet gives the fault room for its text.
-function placeholderOf(gauges) {
-  const place = { width: 0, height: 0 };
-  for (const gauge of gauges) {
-    if (!gauge.dial) continue;
-    place.width = Math.max(place.width, gauge.dial.width * gauge.scale);
-    place.height = Math.max(place.height, gauge.dial.height * gauge.scale);
-  }
-  return place;
-}
-
-// The width of a gauge at zoom 1, in CSS pixels.
-function naturalWidth(gauge, placeholder) {
-  return gauge.dial ? gauge.dial.width * gauge.scale : placeholder.width;
-}
+// A layer is drawn at most this many device pixels a side, and this many in
+// all: a zoom beyond them is refused.
+const MAX_LAYER_SIDE = 8192;
+const MAX_LAYER_PIXELS = 8192 * 8192;
+// How a turned needle is filtered: bilinear. A needle is drawn near its own
+// size, where finer filtering shows no difference and, on a panel of many
+// gauges, costs a third of every frame.
+const NEEDLE_SMOOTHING = "low";
+export const ZOOM_RANGE = { min: 0.1, max: 8 };
 
 export class PanelView {
-  #container;
+  #stage;
+  #still;
+  #moving;
+  #boxes;
   #views = []; // in the panel's order
+  #layout = null;
+  #background = null; // the decoded picture, when the panel has one
   #zoom = 1;
+  #pixelRatio = 1;
   #tickPeriod = 1000 / 18;
-  #placeholder = { width: 0, height: 0 };
+  #stillDirty = true;
   // Told when a tick names a gauge version newer than the one shown.
   onNewerVersion = () => {};
 
-  constructor(container) {
-    this.#container = container;
+  constructor(stage) {
+    this.#stage = stage;
+    this.#still = newElement("canvas", { className: "layer" }, stage);
+    this.#moving = newElement("canvas", { className: "layer" }, stage);
+    this.#boxes = newElement("div", { className: "boxes" }, stage);
   }
 
   get zoom() {
     return this.#zoom;
   }
 
+  get views() {
+    return this.#views;
+  }
+
+  // The panel's size at zoom 1, in CSS pixels.
+  get naturalSize() {
+    const layout = this.#layout;
+    if (!layout) return { width: 0, height: 0 };
+    return { width: layout.width_mm * layout.pixels_per_mm, height: layout.height_mm * layout.pixels_per_mm };
+  }
+
+  // The largest zoom whose layers stay within what a canvas holds.
+  get maxZoom() {
+    const { width, height } = this.naturalSize;
+    const ratio = window.devicePixelRatio || 1;
+    if (!(width > 0 && height > 0)) return ZOOM_RANGE.max;
+    const bySide = MAX_LAYER_SIDE / (Math.max(width, height) * ratio);
+    const byArea = Math.sqrt(MAX_LAYER_PIXELS / (width * height * ratio * ratio));
+    return Math.min(ZOOM_RANGE.max, bySide, byArea);
+  }
+
   setZoom(zoom) {
     this.#zoom = zoom;
-    for (const view of this.#views) view.setZoom(zoom, this.#placeholder);
-  }
-
-  // Sets the zoom at which the whole panel fits the container's width in one
-  // row: the gauges' widths tell it nearly, the captions, which may be wider
-  // than their gauges, are then made room for a step at a time.
-  zoomToFit() {
-    const style = getComputedStyle(this.#container);
-    const gap = parseFloat(style.columnGap) || 0;
-    const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
-    const room = this.#container.clientWidth - padding - gap * (this.#views.length - 1);
-    const natural = this.#views.reduce((sum, view) => sum + naturalWidth(view.gauge, this.#placeholder), 0);
-    if (!(natural > 0)) return this.#zoom;
-    let steps = Math.floor((room / natural) * FIT_STEPS_PER_UNIT);
-    this.setZoom(steps / FIT_STEPS_PER_UNIT);
-    while (this.#wraps() && steps > 1) {
-      steps -= 1;
-      this.setZoom(steps / FIT_STEPS_PER_UNIT);
+    this.#pixelRatio = window.devicePixelRatio || 1;
+    const layout = this.#layout;
+    if (!layout) return;
+    const perMm = layout.pixels_per_mm * zoom * this.#pixelRatio;
+    const width = Math.max(1, Math.ceil(layout.width_mm * perMm));
+    const height = Math.max(1, Math.ceil(layout.height_mm * perMm));
+    for (const layer of [this.#still, this.#moving]) {
+      layer.width = width;
+      layer.height = height;
     }
-    return this.#zoom;
+    this.#stage.style.width = `${width / this.#pixelRatio}px`;
+    this.#stage.style.height = `${height / this.#pixelRatio}px`;
+    for (const view of this.#views) view.place(zoom, layout.pixels_per_mm, this.#pixelRatio);
+    this.#stillDirty = true;
   }
 
-  #wraps() {
-    const figures = this.#views.map((view) => view.figure);
-    return figures.length > 1 && figures.at(-1).offsetTop > figures[0].offsetTop + figures[0].offsetHeight;
+  // The zoom at which the whole panel fits `width` × `height` CSS pixels, in
+  // whole hundredths, within the zoom's range.
+  zoomToFit(width, height) {
+    const natural = this.naturalSize;
+    if (!(natural.width > 0 && natural.height > 0 && width > 0 && height > 0)) return this.#zoom;
+    const fit = Math.floor(Math.min(width / natural.width, height / natural.height) * 100) / 100;
+    return Math.min(Math.max(fit, ZOOM_RANGE.min), this.maxZoom);
   }
 
-  // Shows a fresh /panel: a gauge of the same version keeps its view and
-  // its state; a new version gets a new view once its pictures are in.
+  // Shows a fresh /panel: a gauge of the same module and version keeps its
+  // view and its state; a new version gets a new view once its pictures are
+  // in.
   async show(panel) {
     this.#tickPeriod = 1000 / panel.tick_rate;
-    this.#placeholder = placeholderOf(panel.gauges);
     const loads = [];
     const views = panel.gauges.map((gauge) => {
       const current = this.#views.find((view) => view.gauge.id === gauge.id);
-      if (current && current.gauge.version === gauge.version && Boolean(current.gauge.dial) === Boolean(gauge.dial)) {
+      if (current && sameVersion(current.gauge, gauge)) {
         current.refresh(gauge);
         return current;
       }
       const view = new GaugeView(gauge, this.#tickPeriod);
+      view.onStillChange = () => (this.#stillDirty = true);
       loads.push(view.load());
       return view;
     });
-    await Promise.all(loads);
+    const background = panel.layout.background;
+    const backgroundLoad = background ? loadPicture(background.picture).catch(() => null) : Promise.resolve(null);
+    const [picture] = await Promise.all([backgroundLoad, ...loads]);
+    this.#background = picture;
+    this.#layout = panel.layout;
     this.#views = views;
-    this.#container.replaceChildren(...views.map((view) => view.figure));
+    this.#boxes.replaceChildren(...views.map((view) => view.element));
     this.setZoom(this.#zoom);
-    forgetPicturesExcept(new Set(panel.gauges.flatMap(pictureUrlsOf)));
+    const kept = new Set(panel.gauges.flatMap(pictureUrlsOf));
+    if (background) kept.add(background.picture);
+    forgetPicturesExcept(kept);
   }
 
   applyState(message, now) {
     for (const state of message.gauges) {
-      const view = this.#views.find((candidate) => candidate.gauge.id === state.id);
-      if (!view) continue;
+      const view = this.#views[state.id];
+      if (!view || view.gauge.id !== state.id) continue;
       if (state.version === view.gauge.version) {
         view.applyState(state, now);
       } else if (state.version > view.gauge.version) {
@@ -105,16 +133,54 @@ export class PanelView {
     }
   }
 
-  // Draws every gauge whose picture changed; tells whether any did.
+  // Draws what changed; tells whether anything did.
   draw(now) {
-    let drew = false;
-    for (let i = 0; i < this.#views.length; i++) {
-      if (this.#views[i].draw(now)) drew = true;
+    if (!this.#layout) return false;
+    const stillDrawn = this.#stillDirty;
+    if (stillDrawn) this.#paintStill();
+    const context = this.#moving.getContext("2d");
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = NEEDLE_SMOOTHING;
+    let drew = stillDrawn;
+    for (const view of this.#views) {
+      if (stillDrawn || view.moved(now)) {
+        view.paintMoving(context, now);
+        drew = true;
+      }
     }
     return drew;
   }
 
-  viewOf(canvas) {
-    return this.#views.find((view) => view.canvas === canvas);
+  #paintStill() {
+    this.#stillDirty = false;
+    const context = this.#still.getContext("2d");
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.clearRect(0, 0, this.#still.width, this.#still.height);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = "high";
+    if (this.#background) context.drawImage(this.#background, 0, 0, this.#still.width, this.#still.height);
+    for (const view of this.#views) view.paintStill(context);
+    this.#moving.getContext("2d").clearRect(0, 0, this.#moving.width, this.#moving.height);
   }
+
+  viewOf(element) {
+    const box = element?.closest?.("[data-gauge-id]");
+    return box ? this.#views.find((view) => view.element === box) : undefined;
+  }
+
+  // A gauge's place as shown, both layers together, as a PNG data URL: what
+  // a person sees of it.
+  pictureOf(gaugeId) {
+    const view = this.#views.find((candidate) => candidate.gauge.id === gaugeId);
+    if (!view) return null;
+    const { left, top, width, height } = view.placeOnLayers;
+    const canvas = newElement("canvas", { width, height });
+    const context = canvas.getContext("2d");
+    for (const layer of [this.#still, this.#moving]) context.drawImage(layer, -left, -top);
+    return canvas.toDataURL("image/png");
+  }
+}
+
+function sameVersion(shown, fresh) {
+  return shown.file === fresh.file && shown.version === fresh.version && Boolean(shown.dial) === Boolean(fresh.dial);
 }

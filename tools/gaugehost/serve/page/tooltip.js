@@ -1,9 +1,14 @@
-// The help identifier of the mouse area under the pointer, asked from the
-// server at most `requestsPerSecond` times a second: the pointer's latest
-// place is asked for, the places it passed on the way are not. A request
-// that fails says why in the tooltip's place.
+// The help identifier of the mouse area under the pointer (or a finger),
+// asked from the server at most `requestsPerSecond` times a second: the
+// pointer's latest place is asked for, the places it passed on the way are
+// not. A request that fails says why in the tooltip's place. The tooltip
+// stays inside the window, beside the pointer on whichever side has room.
 
 import { fetchHelpId } from "./server.js";
+
+// From the pointer to the tooltip's nearer corner, and from the window's edges.
+const OFFSET = { x: 14, y: 18 };
+const EDGE = 4;
 
 // What the tooltip shows for a help identifier: nothing for none.
 function helpAnswer(helpId) {
@@ -11,10 +16,19 @@ function helpAnswer(helpId) {
   return { text: `help id ${helpId} (0x${helpId.toString(16)})`, problem: false };
 }
 
+// Where a box `size` long goes beside `pointer` on a line `room` long: after
+// it, or before it where there is no room after, or against the edge.
+function besidePointer(pointer, offset, size, room) {
+  if (pointer + offset + size <= room - EDGE) return pointer + offset;
+  if (pointer - offset - size >= EDGE) return pointer - offset - size;
+  return Math.max(EDGE, room - EDGE - size);
+}
+
 export class HoverTooltip {
   #element;
   #interval;
   #wanted = null; // {gaugeId, x, y} while the pointer is over a gauge
+  #pointer = { x: 0, y: 0 };
   #lastAsked = -Infinity;
   #busy = false; // a request in flight, or one waiting for its turn
 
@@ -26,7 +40,8 @@ export class HoverTooltip {
   pointAt(gaugeId, dialPixel, clientX, clientY) {
     if (this.#wanted?.gaugeId !== gaugeId) this.#element.hidden = true;
     this.#wanted = { gaugeId, x: dialPixel.x, y: dialPixel.y };
-    this.#place(clientX, clientY);
+    this.#pointer = { x: clientX, y: clientY };
+    this.#place();
     if (!this.#busy) this.#askSoon();
   }
 
@@ -68,10 +83,14 @@ export class HoverTooltip {
     if (answer === null) return;
     this.#element.textContent = answer.text;
     this.#element.classList.toggle("problem", answer.problem);
+    this.#place();
   }
 
-  #place(clientX, clientY) {
-    this.#element.style.left = `${clientX + 14}px`;
-    this.#element.style.top = `${clientY + 18}px`;
+  #place() {
+    const element = this.#element;
+    if (element.hidden) return;
+    const { width, height } = element.getBoundingClientRect();
+    element.style.left = `${besidePointer(this.#pointer.x, OFFSET.x, width, window.innerWidth)}px`;
+    element.style.top = `${besidePointer(this.#pointer.y, OFFSET.y, height, window.innerHeight)}px`;
   }
 }
