@@ -102,7 +102,7 @@ class PanelLayoutTest(unittest.TestCase):
         for width, height in SIZES:
             with self.subTest(size=f"{width}x{height}"):
                 driver = self.browser(width, height)
-                driver.get(self.server.url + "page/cockpit.html")
+                driver.get(self.server.url + "cockpit")
                 wait_until(lambda: driver.execute_script("return window.panelStats && window.panelStats.frames > 0"),
                            30, "the cockpit's first frame")
                 self.check_every_gauge_shown(driver)

@@ -115,6 +115,14 @@ TEST_F(ServedPanel, ServesThePageThePanelAndItsPictures) {
   auto script = Get("/page/app.js");
   ASSERT_TRUE(script);
   EXPECT_EQ(script->status, 200);
+  auto cockpit = Get("/cockpit");
+  ASSERT_TRUE(cockpit);
+  EXPECT_EQ(cockpit->status, 200);
+  EXPECT_EQ(cockpit->Header("Content-Type"), "text/html; charset=utf-8");
+  auto icon = Get("/favicon.ico");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->status, 200);
+  EXPECT_EQ(icon->Header("Content-Type"), "image/svg+xml");
 
   auto panel = Get("/panel");
   ASSERT_TRUE(panel);
