@@ -55,10 +55,10 @@ class Server:
     """gaugehost serve on a free port of 127.0.0.1, its address read from the
     first line it prints; stopped with SIGINT."""
 
-    def __init__(self, gaugehost, modules, port=0):
+    def __init__(self, gaugehost, modules, port=0, options=()):
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            [gaugehost, "serve", *modules, "--port", str(port)],
+            [gaugehost, "serve", *modules, "--port", str(port), *options],
             stdout=subprocess.PIPE, stderr=self.errors, stdin=subprocess.DEVNULL)
         line = self._first_line()
         match = re.search(r"http://([0-9.]+):(\d+)/", line)

@@ -104,7 +104,8 @@ TEST(LivePanel, AnActiveFailureHoldsItsGaugesStill) {
   EXPECT_EQ(state["gauges"][0]["failed_keys"], json::array({kRpmFailure}));
   EXPECT_NE(Angle(panel, 1), temperature_before) << "a gauge not bound to the failure keeps running";
   EXPECT_EQ(state["gauges"][1]["failed_keys"], json::array());
-  EXPECT_EQ(Panel(panel)["failures"][1], json({{"key", kRpmFailure}, {"active", true}, {"gauges", {0}}}));
+  EXPECT_EQ(Panel(panel)["failures"][1],
+            json({{"key", kRpmFailure}, {"name", nullptr}, {"active", true}, {"gauges", {0}}}));
 
   panel.SetFailure(kRpmFailure, false);
   EXPECT_NE(SettledAngle(panel, 0), rpm_before);

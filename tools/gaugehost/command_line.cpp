@@ -82,6 +82,19 @@ std::string Invocation::Value(std::string_view option, std::string otherwise) co
   return it == options.end() || it->second.empty() ? otherwise : it->second.back();
 }
 
+std::vector<std::string> Invocation::Arguments(const Verb& verb) const {
+  std::vector<std::string> arguments;
+  for (const auto& [name, values] : options) {
+    const OptionSpec* option = FindOption(verb, name);
+    for (const std::string& value : values) {
+      arguments.push_back(option && option->value_name.empty() ? name : name + "=" + value);
+    }
+  }
+  arguments.push_back("--");
+  arguments.insert(arguments.end(), positionals.begin(), positionals.end());
+  return arguments;
+}
+
 const std::vector<std::string>& Invocation::Values(std::string_view option) const {
   static const std::vector<std::string> none;
   auto it = options.find(option);

@@ -30,6 +30,9 @@ struct Invocation {
   // The value of an option given once, or `otherwise`.
   std::string Value(std::string_view option, std::string otherwise = "") const;
   const std::vector<std::string>& Values(std::string_view option) const;
+  // The arguments that read back as this invocation of `verb`, for a
+  // program that hands them on: each option, then "--" and the positionals.
+  std::vector<std::string> Arguments(const struct Verb& verb) const;
 };
 
 struct Verb {

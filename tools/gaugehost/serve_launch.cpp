@@ -17,8 +17,7 @@ int ServePanel(const ServeOptions& options, const VerbContext& context) {
   const auto program = support::ProgramBeside("gaugehost-serve");
   if (!program) return context.Unusable(program.error());
   std::vector<std::string> arguments = {"gaugehost", "serve"};
-  arguments.insert(arguments.end(), options.modules.begin(), options.modules.end());
-  arguments.insert(arguments.end(), {"--listen", options.address, "--port", std::to_string(options.port)});
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gaugehost/serve/flight_inputs.h"
 #include "tools/gaugehost/verb_context.h"
 
 namespace gaugehost {
@@ -16,6 +17,14 @@ struct ServeOptions {
   std::vector<std::string> modules;
   std::string address = "127.0.0.1";
   int port = 0;
+  // A live feed, a replay and a recording, and catalogues of variables of
+  // the designer's own.
+  FlightInputOptions inputs;
+  std::vector<std::filesystem::path> variables;
+  // The arguments as given, for the program that serves them.
+  std::vector<std::string> arguments;
+
+  bool UsesFlightData() const { return inputs.feed || inputs.replay || inputs.record || !variables.empty(); }
 };
 
 // Serves the live panel until interrupted; the tool's exit status.

@@ -8,6 +8,7 @@
 #include "tools/gaugehost/option_values.h"
 #include "tools/gaugehost/panel_file/panel_background.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
+#include "tools/gaugehost/picture_options.h"
 #include "tools/gaugehost/serve_panel.h"
 #include "tools/gaugehost/verbs.h"
 
@@ -22,8 +23,58 @@ constexpr OptionSpec kListenOption = {
     .value_name = "ADDRESS",
     .help = "the IPv4 or IPv6 address to listen on, or localhost (default 127.0.0.1, this machine alone)"};
 
+constexpr OptionSpec kFeedOption = {
+    .name = "--feed",
+    .value_name = "SOURCE",
+    .help =
+        "readings from a simulator: udp:PORT (on 127.0.0.1), udp:ADDRESS:PORT, or - for standard input; lines "
+        "of the protocol file's columns (see README)"};
+constexpr OptionSpec kFeedFromOption = {
+    .name = "--feed-from",
+    .value_name = "ADDRESS",
+    .help = "take the feed's datagrams from this sender alone (an IPv4 or IPv6 address)"};
+constexpr OptionSpec kServeReplayOption = {
+    .name = "--replay", .value_name = "FLIGHT.csv", .help = "play a recorded flight back at its own pace"};
+constexpr OptionSpec kSpeedOption = {
+    .name = "--speed", .value_name = "X", .help = "the replay's pace, 0.01 to 100 times its own (default 1)"};
+constexpr OptionSpec kLoopOption = {.name = "--loop", .help = "play the replay again from its start when it ends"};
+constexpr OptionSpec kRecordOption = {
+    .name = "--record",
+    .value_name = "FLIGHT.csv",
+    .help = "record every reading that changes, whoever drives it, as CSV, in an existing folder"};
+
+support::Result<FlightInputOptions> ReadFlightInputOptions(const Invocation& invocation) {
+  FlightInputOptions inputs;
+  if (invocation.Has(kFeedOption.name)) inputs.feed = invocation.Value(kFeedOption.name);
+  if (invocation.Has(kFeedFromOption.name)) {
+    if (!inputs.feed) return support::Error{"--feed-from is for a --feed"};
+    inputs.feed_from = invocation.Value(kFeedFromOption.name);
+  }
+  if (invocation.Has(kServeReplayOption.name)) {
+    if (inputs.feed) return support::Error{"give --feed or --replay, not both: each drives the readings"};
+    inputs.replay = invocation.Value(kServeReplayOption.name);
+  }
+  if (invocation.Has(kSpeedOption.name) || invocation.Has(kLoopOption.name)) {
+    if (!inputs.replay) return support::Error{"--speed and --loop are for a --replay"};
+  }
+  if (invocation.Has(kSpeedOption.name)) {
+    const std::string text = invocation.Value(kSpeedOption.name);
+    const auto speed = ParseNumber(text);
+    if (!speed || !(*speed >= 0.01 && *speed <= 100)) return BadValue(kSpeedOption.name, text, "expected 0.01 to 100");
+    inputs.speed = *speed;
+  }
+  inputs.loop = invocation.Has(kLoopOption.name);
+  if (invocation.Has(kRecordOption.name)) inputs.record = invocation.Value(kRecordOption.name);
+  return inputs;
+}
+
 support::Result<ServeOptions> ReadServeOptions(const Invocation& invocation) {
   ServeOptions options{.modules = {invocation.positionals.begin(), invocation.positionals.end()}};
+  auto inputs = ReadFlightInputOptions(invocation);
+  if (!inputs) return inputs.error();
+  options.inputs = std::move(*inputs);
+  for (const std::string& file : invocation.Values(kVariablesOption.name)) options.variables.emplace_back(file);
+  options.arguments = invocation.Arguments(ServeVerb());
   if (invocation.Has(kPortOption.name)) {
     const std::string text = invocation.Value(kPortOption.name);
     const auto port = ParseCount(text, 65535);
@@ -82,7 +133,7 @@ Verb ServeVerb() {
       .description =
           "Serves a live panel of the modules on HTTP and prints the address to open: the gauges\n"
           "in rows, or as a panel file (see docs/panels.md) lays them out, on its background and\n"
-          "with its readings and failures from the start; /page/cockpit.html shows the panel\n"
+          "with its readings and failures from the start; /cockpit shows the panel\n"
           "alone, filling the window, for a second screen or a tablet. Each module runs in a\n"
           "worker of its own, ticked 18 times a second; the page draws every tick, with a slider,\n"
           "a number box and a sweep for each variable the modules read, a toggle for each failure\n"
@@ -90,8 +141,15 @@ Verb ServeVerb() {
           "whose module faults shows the fault in its place; a module file or a panel file that\n"
           "changes on disk is read again within about a second. The server answers only requests\n"
           "addressed to an IP address or to localhost, never to another host name, and runs\n"
-          "until interrupted.",
-      .options = {kPortOption, kListenOption},
+          "until interrupted.\n\n"
+          "With --feed, the readings come from a simulator as it flies (FlightGear's generic protocol,\n"
+          "or the same lines from any program), each variable's converted as the catalogue of\n"
+          "variables says; with --replay, from a recorded flight. A variable they drive follows them\n"
+          "on the page, until a person moves its control, and again once handed back. --record\n"
+          "writes every reading that changes to a CSV file that --replay, and render's and panel's\n"
+          "--replay, read.",
+      .options = {kPortOption, kListenOption, kFeedOption, kFeedFromOption, kServeReplayOption, kSpeedOption,
+                  kLoopOption, kRecordOption, kVariablesOption},
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = &RunServe,

@@ -11,7 +11,11 @@ namespace {
 // As much of a refused line as a server shows.
 constexpr size_t kKeptBytes = 120;
 
+// The line as a person reads it: without its line ending, escaped and cut
+// short.
 std::string Kept(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
   const bool cut = line.size() > kKeptBytes;
   return support::Printable(line.substr(0, kKeptBytes)) + (cut ? "..." : "");
 }

@@ -42,10 +42,22 @@ std::optional<std::string> WhyNotRecordable(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
+std::string PartialLeft(const std::filesystem::path& file) {
+  return FlightRecorder::PartialPath(file).string() +
+         " is there, what a recording cut short left: replay it, or rename or remove it first";
+}
+
 }  // namespace
 
 std::filesystem::path FlightRecorder::PartialPath(const std::filesystem::path& file) {
   return std::filesystem::path(file).concat(".partial");
+}
+
+support::Status FlightRecorder::CheckPlace(const std::filesystem::path& file) {
+  if (auto why = WhyNotRecordable(file)) return Failed(file, *why);
+  struct stat status;
+  if (lstat(PartialPath(file).c_str(), &status) == 0) return Failed(file, PartialLeft(file));
+  return support::Ok();
 }
 
 FlightRecorder::FlightRecorder(std::filesystem::path file, support::Descriptor partial, std::vector<uint32_t> tokens)
@@ -61,10 +73,7 @@ support::Result<FlightRecorder> FlightRecorder::Start(const std::filesystem::pat
   if (auto why = WhyNotRecordable(file)) return Failed(file, *why);
   const std::filesystem::path partial = PartialPath(file);
   support::Descriptor fd(open(partial.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0644));
-  if (fd.get() < 0 && errno == EEXIST) {
-    return Failed(
-        file, partial.string() + " is there, what a recording cut short left: replay it, or rename or remove it first");
-  }
+  if (fd.get() < 0 && errno == EEXIST) return Failed(file, PartialLeft(file));
   if (fd.get() < 0) return Failed(file, partial.string() + ": " + Cause());
   FlightRecorder recorder(file, std::move(fd), std::move(tokens));
   recorder.unsynced_ = "seconds";

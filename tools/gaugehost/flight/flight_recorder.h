@@ -37,6 +37,10 @@ class FlightRecorder {
   // The file a recording to `file` is written to until it is finished.
   static std::filesystem::path PartialPath(const std::filesystem::path& file);
 
+  // Why a recording to `file` could not start now, as Start would say, for
+  // a caller that learns the tokens later; nothing when it could.
+  static support::Status CheckPlace(const std::filesystem::path& file);
+
   // Creates FILE.partial and writes the header. Refused: a folder that does
   // not exist, a FILE that is a folder or no regular file, a FILE.partial
   // already there, tokens given twice or more than a catalogue holds.

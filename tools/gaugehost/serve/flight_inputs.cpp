@@ -44,6 +44,11 @@ support::Result<std::unique_ptr<FlightInputs>> FlightInputs::Open(const FlightIn
     inputs->feed_ = std::move(*feed);
     for (uint32_t token : format.tokens()) inputs->feed_tokens_.insert(token);
   }
+  if (options.record) {
+    if (auto place = FlightRecorder::CheckPlace(*options.record); !place) {
+      return Named("--record", options.record->string(), place.error());
+    }
+  }
   if (options.replay) {
     auto replay = FlightReplay::Read(*options.replay);
     if (!replay) return replay.error();
@@ -107,6 +112,11 @@ support::Status FlightInputs::Record(Clock::time_point now, const std::map<uint3
     in_force.push_back({token, reading == readings.end() ? 0.0 : reading->second});
   }
   return recorder_->Record(Seconds(now), in_force);
+}
+
+void FlightInputs::StopRecording() {
+  recorder_.reset();
+  options_.record.reset();
 }
 
 support::Status FlightInputs::Finish() {

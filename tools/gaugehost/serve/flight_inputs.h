@@ -64,6 +64,9 @@ class FlightInputs {
                          const std::vector<uint32_t>& tokens);
   // Puts the recording in place.
   support::Status Finish();
+  // Records no more, leaving what was recorded as it is: a recording that
+  // failed.
+  void StopRecording();
 
   // Who drives each variable, and how the feed and the replay are doing, for
   // the page.

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "tools/gaugehost/panel_file/panel_background.h"
+#include "tools/gaugehost/report/report_writer.h"
 #include "tools/gaugehost/serve/panel_document.h"
 
 namespace gaugehost {
@@ -114,6 +115,13 @@ void LivePanel::Stop() {
   running_ = false;
   published_.notify_all();
   if (ticker_.joinable()) ticker_.join();
+  // The recording is put in place whatever stopped the panel.
+  if (inputs_) {
+    if (auto finished = inputs_->Finish(); !finished && events_) {
+      events_("the recording could not be finished: " + finished.error().message);
+    }
+    inputs_.reset();
+  }
   std::vector<std::unique_ptr<ServedGauge>> gauges;
   {
     std::lock_guard lock(gauges_mutex_);
@@ -135,12 +143,77 @@ std::shared_ptr<const PanelSnapshot> LivePanel::WaitForChange(uint64_t tick, uin
   return snapshot_;
 }
 
-bool LivePanel::SetReading(uint32_t token, double value) {
+void LivePanel::UseFlightData(VariableCatalogue catalogue, std::unique_ptr<FlightInputs> inputs) {
+  catalogue_ = std::move(catalogue);
+  inputs_ = std::move(inputs);
+}
+
+bool LivePanel::SetReading(uint32_t token, double value) { return Set(token, value, true); }
+
+bool LivePanel::Set(uint32_t token, double value, bool by_hand) {
   std::lock_guard lock(mutex_);
   if (!readings_.contains(token) && readings_.size() >= kMaxVariables) return false;
   readings_[token] = value;
   new_readings_[token] = value;
+  page_readings_changed_ = true;
+  if (by_hand) hand_changes_[token] = true;
   return true;
+}
+
+bool LivePanel::HandBack(uint32_t token) {
+  if (!inputs_) return false;
+  std::lock_guard lock(mutex_);
+  hand_changes_[token] = false;
+  return true;
+}
+
+std::vector<host::Reading> LivePanel::TakeFlightData(Clock::time_point now) {
+  std::map<uint32_t, bool> changes;
+  {
+    std::lock_guard lock(mutex_);
+    changes = std::exchange(hand_changes_, {});
+  }
+  if (!inputs_) return {};
+  for (const auto& [token, held] : changes) {
+    if (held) {
+      inputs_->HoldByHand(token);
+    } else {
+      inputs_->HandBack(token);
+    }
+  }
+  return inputs_->Take(now);
+}
+
+// Every variable a running gauge reads is a column of the recording, fixed
+// when it begins, with the first tick after the gauges have loaded.
+void LivePanel::RecordFlight(Clock::time_point now, const std::map<uint32_t, double>& readings) {
+  if (!inputs_) return;
+  if (recorded_.empty()) {
+    std::set<uint32_t> read;
+    for (const auto& gauge : gauges_) {
+      const GaugeView view = gauge->View();
+      if (view.look) {
+        for (uint32_t token : host::VariablesRead(view.look->records)) read.insert(token);
+      }
+    }
+    recorded_.assign(read.begin(), read.end());
+  }
+  if (auto recorded = inputs_->Record(now, readings, recorded_); !recorded) {
+    if (events_) events_("the recording has stopped: " + recorded.error().message);
+    inputs_->StopRecording();
+  }
+}
+
+nlohmann::json LivePanel::FlightState(Clock::time_point now, const std::map<uint32_t, double>& readings) const {
+  if (!inputs_) return nullptr;
+  nlohmann::json state = inputs_->State(now);
+  nlohmann::json driven = nlohmann::json::object();
+  for (const auto& [token, driver] : state["drivers"].items()) {
+    const auto reading = readings.find(static_cast<uint32_t>(std::stoul(token)));
+    if (driver != "hand" && reading != readings.end()) driven[token] = JsonNumber(reading->second);
+  }
+  state["readings"] = std::move(driven);
+  return state;
 }
 
 bool LivePanel::SetFailure(uint32_t key, bool active) {
@@ -151,21 +224,31 @@ bool LivePanel::SetFailure(uint32_t key, bool active) {
 }
 
 void LivePanel::TickAll(Clock::duration wait) {
+  const std::vector<host::Reading> driven = TakeFlightData(Clock::now());
   std::vector<host::Reading> readings;
   std::set<uint32_t> failures;
   bool failures_changed = false;
+  bool page_readings_changed = false;
   {
     std::lock_guard lock(mutex_);
+    for (const host::Reading& reading : driven) {
+      if (!readings_.contains(reading.token) && readings_.size() >= kMaxVariables) continue;
+      readings_[reading.token] = reading.value;
+      new_readings_[reading.token] = reading.value;
+    }
     for (const auto& [token, value] : new_readings_) readings.push_back({token, value});
     new_readings_.clear();
     failures = active_failures_;
     failures_changed = std::exchange(failures_changed_, false);
+    page_readings_changed = std::exchange(page_readings_changed_, false);
   }
   for (auto& gauge : gauges_) gauge->RequestTick(readings, failures);
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
   for (auto& gauge : gauges_) gauge->AwaitTick(deadline);
-  Publish(failures_changed, !readings.empty());
+  // What a feed drives reaches the page in every state message: the panel
+  // document changes for a reading a person set.
+  Publish(failures_changed, page_readings_changed);
 }
 
 void LivePanel::ReloadChanged() {
@@ -239,7 +322,7 @@ void LivePanel::TakeFile(PanelFile file) {
         before && std::any_of(before->readings.begin(), before->readings.end(), [&](auto& r) {
           return r.token == reading.token && std::bit_cast<uint64_t>(r.value) == std::bit_cast<uint64_t>(reading.value);
         });
-    if (!given_before) SetReading(reading.token, reading.value);
+    if (!given_before) Set(reading.token, reading.value, false);
   }
   if (before) TakeFileFailures(before->failures);
   frame_changed_ = true;
@@ -294,9 +377,12 @@ void LivePanel::Publish(bool failures_changed, bool readings_changed) {
   next->panel_version = last->panel_version + (panel_changed ? 1 : 0);
   // New readings change only the values the document holds: the page reads
   // them after it reconnects, but need not lay its panel out again.
-  next->panel =
-      panel_changed || readings_changed ? PanelDocument(next->gauges, next->frame, readings, failures) : last->panel;
-  next->state = StateMessage(next->tick, next->gauges, failures);
+  next->panel = panel_changed || readings_changed
+                    ? PanelDocument(next->gauges, next->frame, readings, failures, catalogue_)
+                    : last->panel;
+  const Clock::time_point now = Clock::now();
+  RecordFlight(now, readings);
+  next->state = StateMessage(next->tick, next->gauges, failures, FlightState(now, readings));
   {
     std::lock_guard lock(mutex_);
     snapshot_ = std::move(next);

@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "tools/gaugehost/flight/variable_catalogue.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
+#include "tools/gaugehost/serve/flight_inputs.h"
 #include "tools/gaugehost/serve/panel_document.h"
 #include "tools/gaugehost/serve/served_gauge.h"
 #include "tools/gaugehost/worker_links.h"
@@ -80,9 +82,17 @@ class LivePanel {
   std::shared_ptr<const PanelSnapshot> WaitForChange(uint64_t tick, uint64_t panel_version,
                                                      std::chrono::milliseconds timeout) const;
 
+  // Readings from a feed or a replay, and a recording of them, as `inputs`
+  // says; the catalogue names the variables for the page. Before Load.
+  void UseFlightData(VariableCatalogue catalogue, std::unique_ptr<FlightInputs> inputs);
+
   // False when the panel already holds as many variables as it keeps: a
-  // page that sends ever new tokens cannot make it grow.
+  // page that sends ever new tokens cannot make it grow. A variable that the
+  // feed or the replay drives is held by hand from then on.
   bool SetReading(uint32_t token, double value);
+  // Hands a variable held by hand back to the feed or the replay; false
+  // when the panel has neither.
+  bool HandBack(uint32_t token);
   static constexpr size_t kMaxVariables = 4096;
   // False for a key that no running gauge declares: a page that sends ever
   // new keys cannot make it grow.
@@ -96,6 +106,16 @@ class LivePanel {
   void TakeFileFailures(const std::vector<PanelFailure>& before);
   void Publish(bool failures_changed, bool readings_changed);
   void TellLayout(const std::vector<std::string>& lines);
+  // A reading set by a person (who holds a variable a feed drives from then
+  // on), or given by the panel file.
+  bool Set(uint32_t token, double value, bool by_hand);
+  // What the feed or the replay gives this tick, and the recording of it.
+  std::vector<host::Reading> TakeFlightData(std::chrono::steady_clock::time_point now);
+  void RecordFlight(std::chrono::steady_clock::time_point now, const std::map<uint32_t, double>& readings);
+  // The inputs' state for the page, with the readings of the variables
+  // they drive.
+  nlohmann::json FlightState(std::chrono::steady_clock::time_point now,
+                             const std::map<uint32_t, double>& readings) const;
 
   const PanelLog events_;
   const host::LinkStarter links_;
@@ -115,6 +135,12 @@ class LivePanel {
   std::map<uint32_t, double> new_readings_;  // set since the last tick
   std::set<uint32_t> active_failures_;
   bool failures_changed_ = false;
+  bool page_readings_changed_ = false;
+  std::map<uint32_t, bool> hand_changes_;  // held (true) or handed back since the last tick
+  // The tick thread's alone, once set.
+  VariableCatalogue catalogue_ = *VariableCatalogue::BuiltIn();
+  std::unique_ptr<FlightInputs> inputs_;
+  std::vector<uint32_t> recorded_;  // the recording's columns, once it has begun
 
   mutable std::mutex mutex_;  // guards what the page sets and the snapshot
   mutable std::condition_variable published_;

@@ -125,13 +125,25 @@ std::map<uint32_t, Range> RangesOf(const std::vector<GaugeView>& gauges) {
   return ranges;
 }
 
-Json VariablesJson(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings) {
+// A variable the catalogue knows takes its name, its unit and the range of
+// its readings from it (the fuel tank's 0 to 8,192,000, whatever the gauge
+// divides it by); one it does not know, the range of the scales that show it.
+Json VariablesJson(const std::vector<GaugeView>& gauges, const std::map<uint32_t, double>& readings,
+                   const VariableCatalogue& catalogue) {
   Json variables = Json::array();
   for (auto& [token, range] : RangesOf(gauges)) {
+    const Variable* known = catalogue.Find(token);
+    if (known) {
+      range.low = known->min;
+      range.high = known->max;
+    }
     if (range.low > range.high) range.low = range.high = 0;
     const double margin = std::max((range.high - range.low) * kMargin, 1.0);
     auto reading = readings.find(token);
     variables.push_back({{"token", token},
+                         {"label", known ? known->name : "variable " + std::to_string(token)},
+                         {"unit", known ? known->unit : "unknown"},
+                         {"known", known != nullptr},
                          {"low", range.low},
                          {"high", range.high},
                          {"min", range.low - margin},
@@ -142,7 +154,9 @@ Json VariablesJson(const std::vector<GaugeView>& gauges, const std::map<uint32_t
   return variables;
 }
 
-Json FailuresJson(const std::vector<GaugeView>& gauges, const std::set<uint32_t>& active_failures) {
+// A failure key is named only where a catalogue names it.
+Json FailuresJson(const std::vector<GaugeView>& gauges, const std::set<uint32_t>& active_failures,
+                  const VariableCatalogue& catalogue) {
   std::map<uint32_t, std::set<size_t>> bound;
   for (size_t id = 0; id < gauges.size(); ++id) {
     if (!gauges[id].look) continue;
@@ -152,7 +166,11 @@ Json FailuresJson(const std::vector<GaugeView>& gauges, const std::set<uint32_t>
   }
   Json failures = Json::array();
   for (const auto& [key, ids] : bound) {
-    failures.push_back({{"key", key}, {"active", active_failures.contains(key)}, {"gauges", ids}});
+    const auto name = catalogue.failure_names().find(key);
+    failures.push_back({{"key", key},
+                        {"name", name == catalogue.failure_names().end() ? Json() : Json(name->second)},
+                        {"active", active_failures.contains(key)},
+                        {"gauges", ids}});
   }
   return failures;
 }
@@ -214,20 +232,21 @@ PanelLayout LayOutServed(const PanelFrame& frame, const std::vector<GaugeView>& 
 }
 
 std::string PanelDocument(const std::vector<GaugeView>& gauges, const PanelFrame& frame,
-                          const std::map<uint32_t, double>& readings, const std::set<uint32_t>& active_failures) {
+                          const std::map<uint32_t, double>& readings, const std::set<uint32_t>& active_failures,
+                          const VariableCatalogue& catalogue) {
   const PanelLayout layout = LayOutServed(frame, gauges);
   Json list = Json::array();
   for (size_t id = 0; id < gauges.size(); ++id) list.push_back(GaugeJson(gauges[id], id, layout, frame));
   const Json panel = {{"tick_rate", host::kTicksPerSecond},
                       {"layout", LayoutJson(layout, frame)},
                       {"gauges", std::move(list)},
-                      {"variables", VariablesJson(gauges, readings)},
-                      {"failures", FailuresJson(gauges, active_failures)}};
+                      {"variables", VariablesJson(gauges, readings, catalogue)},
+                      {"failures", FailuresJson(gauges, active_failures, catalogue)}};
   return panel.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges,
-                         const std::set<uint32_t>& active_failures) {
+std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges, const std::set<uint32_t>& active_failures,
+                         const nlohmann::json& inputs) {
   Json list = Json::array();
   for (size_t id = 0; id < gauges.size(); ++id) {
     const GaugeView& gauge = gauges[id];
@@ -247,7 +266,9 @@ std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges,
                     {"failed_keys", failed},
                     {"elements", std::move(elements)}});
   }
-  return Json{{"tick", tick}, {"gauges", std::move(list)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Json state = {{"tick", tick}, {"gauges", std::move(list)}};
+  if (!inputs.is_null()) state["inputs"] = inputs;
+  return state.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 support::Result<double> ReadingFromJson(const nlohmann::json& value) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/result.h"
+#include "tools/gaugehost/flight/variable_catalogue.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/panel_file/panel_layout.h"
 #include "tools/gaugehost/serve/served_gauge.h"
@@ -33,11 +34,17 @@ struct PanelFrame {
 // Where the served gauges go: as the panel file says, or in rows.
 PanelLayout LayOutServed(const PanelFrame& frame, const std::vector<GaugeView>& gauges);
 
+// The variables are named as `catalogue` names them, and offered over the
+// range it gives; a variable it does not know, over its scales' range.
 std::string PanelDocument(const std::vector<GaugeView>& gauges, const PanelFrame& frame,
-                          const std::map<uint32_t, double>& readings, const std::set<uint32_t>& active_failures);
+                          const std::map<uint32_t, double>& readings, const std::set<uint32_t>& active_failures,
+                          const VariableCatalogue& catalogue);
 
-std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges,
-                         const std::set<uint32_t>& active_failures);
+// `inputs`: who drives each variable and how the feed or the replay is
+// doing (FlightInputs::State), with the readings they drive; null for a
+// panel without either.
+std::string StateMessage(uint64_t tick, const std::vector<GaugeView>& gauges, const std::set<uint32_t>& active_failures,
+                         const nlohmann::json& inputs = nullptr);
 
 // A reading as a page sends it: a JSON number, or text read as the command
 // line reads a number ("0x10", "1e3", "NaN", "-Infinity"...); the error says

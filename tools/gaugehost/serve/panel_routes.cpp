@@ -211,6 +211,7 @@ PanelRoutes::PanelRoutes(LivePanel& panel, PanelLog log) : panel_(panel), log_(s
       {get, std::regex("/events"), [this](auto& request, auto&) { return Events(request); }},
       {post, std::regex("/readings"), [this](auto& request, auto&) { return SetReading(request); }},
       {post, std::regex("/failures"), [this](auto& request, auto&) { return SetFailure(request); }},
+      {post, std::regex("/hand-back"), [this](auto& request, auto&) { return HandBack(request); }},
   };
 }
 
@@ -291,6 +292,16 @@ HttpAnswer PanelRoutes::SetFailure(const HttpRequest& request) {
   if (!panel_.SetFailure(*key, (*body)["active"].get<bool>())) {
     return Refused(http::status::bad_request, "no served module declares failure key " + std::to_string(*key));
   }
+  return HttpAnswer{HttpResponse(http::status::no_content, 11)};
+}
+
+// A variable a person took over goes back to the feed or the replay.
+HttpAnswer PanelRoutes::HandBack(const HttpRequest& request) {
+  if (!FromThePage(request, port_)) return Refused(http::status::forbidden, "readings come from the panel's own page");
+  const auto body = JsonBody(request);
+  const auto token = body ? Token(*body, "token") : std::nullopt;
+  if (!token) return Refused(http::status::bad_request, R"(expected {"token": N})");
+  if (!panel_.HandBack(*token)) return Refused(http::status::bad_request, "the panel has no feed or replay");
   return HttpAnswer{HttpResponse(http::status::no_content, 11)};
 }
 

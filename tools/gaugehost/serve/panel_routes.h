@@ -42,6 +42,7 @@ class PanelRoutes : public HttpService {
   HttpAnswer Tooltip(std::string_view query) const;
   HttpAnswer SetReading(const HttpRequest& request);
   HttpAnswer SetFailure(const HttpRequest& request);
+  HttpAnswer HandBack(const HttpRequest& request);
   HttpAnswer Events(const HttpRequest& request);
 
   LivePanel& panel_;

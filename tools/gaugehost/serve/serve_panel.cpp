@@ -108,6 +108,13 @@ int ServePanel(const ServeOptions& options, const VerbContext& context) {
   auto made = PanelOf(options, log);
   if (!made) return context.Unusable(made.error());
   LivePanel& panel = **made;
+  if (options.UsesFlightData()) {
+    auto catalogue = LoadCatalogue(options.variables);
+    if (!catalogue) return context.Unusable(catalogue.error());
+    auto inputs = FlightInputs::Open(options.inputs, *catalogue, std::chrono::steady_clock::now());
+    if (!inputs) return context.Unusable(inputs.error());
+    panel.UseFlightData(std::move(*catalogue), std::move(*inputs));
+  }
   PanelServer server(panel, log);
   auto port = server.Bind(options.address, options.port);
   if (!port) return context.Unusable(port.error());

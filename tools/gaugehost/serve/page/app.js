@@ -4,6 +4,7 @@
 // zoom, the controls and the tooltip.
 
 import { Controls } from "./controls.js";
+import { flightNotice } from "./flight_notice.js";
 import { PanelView } from "./panel_view.js";
 import { fetchPanel } from "./server.js";
 import { HoverTooltip } from "./tooltip.js";
@@ -82,12 +83,18 @@ function showPanelProblems(layout) {
   panelProblems.hidden = lines.length === 0;
 }
 
-// A feed that drives the readings says so in the bar, when the server tells
-// of one.
-function showFeed(panel) {
+// A feed or a replay that drives the readings, and a recording, say so in
+// the bar, each tick.
+let feedText = "";
+function showInputs(inputs) {
   if (!feedNotice) return;
-  feedNotice.hidden = !panel.feed;
-  feedNotice.textContent = panel.feed ? panel.feed.state : "";
+  const { lines, silent } = flightNotice(inputs);
+  const text = lines.join("\n");
+  if (text === feedText) return;
+  feedText = text;
+  feedNotice.replaceChildren(...lines.map((line) => Object.assign(document.createElement("span"), { textContent: line })));
+  feedNotice.hidden = lines.length === 0;
+  feedNotice.classList.toggle("silent", silent);
 }
 
 const loadPanel = coalesced(async () => {
@@ -97,7 +104,6 @@ const loadPanel = coalesced(async () => {
     const panel = await fetchPanel();
     await panelView.show(panel);
     showPanelProblems(panel.layout);
-    showFeed(panel);
     controls?.show(panel, showHeldReadings);
     if (!panelShown) zoom.start();
     else zoom.follow();
@@ -115,7 +121,10 @@ panelView.onNewerVersion = loadPanel;
 function followEvents() {
   const events = new EventSource("/events");
   events.addEventListener("state", (event) => {
-    panelView.applyState(JSON.parse(event.data), performance.now());
+    const state = JSON.parse(event.data);
+    panelView.applyState(state, performance.now());
+    showInputs(state.inputs);
+    controls?.follow(state.inputs);
     panelStats.ticks++;
   });
   events.addEventListener("panel", () => loadPanel());

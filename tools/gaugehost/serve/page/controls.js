@@ -4,9 +4,18 @@
 import { newElement } from "./dom.js";
 import { ProblemLine } from "./problem_line.js";
 import { decodeNumber, formatReading } from "./readings.js";
-import { LatestSender, postFailure, postReading } from "./server.js";
+import { LatestSender, postFailure, postHandBack, postReading } from "./server.js";
 
 const SWEEP_PERIOD_MS = 8000; // low to high and back
+// After a person moves a control, what the feed drove before does not move
+// it back while the server learns that the person holds it now.
+const HELD_BY_HAND_MS = 1000;
+// What drives a variable besides the page, as the control says.
+const DRIVERS = new Map([
+  ["feed", "from the feed"],
+  ["replay", "from the replay"],
+  ["hand", "held by hand"],
+]);
 const SWEEP_READINGS_PER_SECOND = 10;
 const NUDGE = 0.01; // of the slider's range
 const BIG_NUDGE = 0.1; // with Shift
@@ -44,6 +53,10 @@ class VariableControl {
   #sweepTimer = null;
   #sender;
   #lastPushed; // the reading sent last: a number, or {text} as typed
+  #driver = null; // "feed", "replay" or "hand"; null for the page alone
+  #source;
+  #handBack;
+  #setByHandAt = -Infinity;
 
   constructor(variable, gaugeNames, initialValue) {
     const token = variable.token;
@@ -56,6 +69,10 @@ class VariableControl {
     newElement("span", { className: "token", textContent: `variable ${token}` }, legend);
     this.#label = newElement("span", { className: "label", hidden: true }, legend);
     this.#readers = newElement("span", { className: "readers" }, legend);
+    this.#source = newElement("span", { className: "source", hidden: true }, legend);
+    this.#handBack = newElement("button", { type: "button", className: "hand-back", hidden: true }, legend);
+    this.#handBack.textContent = "hand back";
+    this.#handBack.setAttribute("aria-label", `hand variable ${token} back`);
     const label = `variable ${token}`;
     this.#slider = newElement("input", { type: "range", id: `slider-${token}`, step: "any" }, this.element);
     this.#slider.setAttribute("aria-label", `${label}, slider`);
@@ -82,7 +99,7 @@ class VariableControl {
     this.#slider.min = variable.min;
     this.#slider.max = variable.max;
     this.#readers.textContent = readersText(variable.read_by, gaugeNames);
-    const label = [variable.label, variable.unit && `(${variable.unit})`, variable.source && `· ${variable.source}`];
+    const label = [variable.label, variable.unit && `(${variable.unit})`];
     this.#label.textContent = label.filter(Boolean).join(" ");
     this.#label.hidden = this.#label.textContent === "";
     this.#show(this.#value);
@@ -91,6 +108,23 @@ class VariableControl {
   // Shows the reading the server holds, unless a sweep is sending its own.
   showHeld(variable) {
     if (!this.#sweep.checked) this.#show(decodeNumber(variable.value));
+  }
+
+  // Follows what drives the variable this tick: the feed's or the replay's
+  // reading shows, unless a person has just moved the control; a variable
+  // held by hand offers to be handed back.
+  follow(driver, reading) {
+    if (driver !== this.#driver) {
+      this.#driver = driver;
+      this.#source.textContent = DRIVERS.get(driver) ?? "";
+      this.#source.hidden = !driver;
+      this.#source.dataset.driver = driver ?? "";
+      this.#handBack.hidden = driver !== "hand";
+    }
+    const recentlySet = performance.now() - this.#setByHandAt < HELD_BY_HAND_MS;
+    if (reading !== undefined && driver !== "hand" && !recentlySet && !this.#sweep.checked) {
+      this.#show(decodeNumber(reading));
+    }
   }
 
   remove() {
@@ -111,6 +145,17 @@ class VariableControl {
       this.#number.removeAttribute("aria-invalid");
     });
     this.#sweep.addEventListener("change", () => (this.#sweep.checked ? this.#startSweep() : this.#stopSweep()));
+    this.#handBack.addEventListener("click", () => this.#giveBack());
+  }
+
+  async #giveBack() {
+    try {
+      await postHandBack(this.#variable.token);
+      this.#setByHandAt = -Infinity;
+      this.#problem.clear();
+    } catch (error) {
+      this.#problem.show(error);
+    }
   }
 
   // A person's reading: it ends a sweep, as starting to type one does.
@@ -126,6 +171,7 @@ class VariableControl {
 
   #push(reading) {
     this.#lastPushed = reading;
+    this.#setByHandAt = performance.now();
     this.#sender.push(reading);
   }
 
@@ -283,6 +329,13 @@ export class Controls {
     );
     if (showHeld) {
       for (const variable of panel.variables) this.#variables.get(variable.token).showHeld(variable);
+    }
+  }
+
+  // Each tick: what the feed or the replay drives, and what a person holds.
+  follow(inputs) {
+    for (const [token, control] of this.#variables) {
+      control.follow(inputs?.drivers?.[token] ?? null, inputs?.readings?.[token]);
     }
   }
 }

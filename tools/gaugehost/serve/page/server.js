@@ -47,6 +47,11 @@ export async function postFailure(key, active) {
   await postJson("/failures", { key, active });
 }
 
+// Gives a variable a person took over back to the feed or the replay.
+export async function postHandBack(token) {
+  await postJson("/hand-back", { token });
+}
+
 // The help identifier of the innermost mouse area at a dial pixel, or null.
 export async function fetchHelpId(gaugeId, x, y) {
   const query = new URLSearchParams({ gauge: gaugeId, x, y });
