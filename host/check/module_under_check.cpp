@@ -18,13 +18,26 @@ Result<ModuleUnderCheck> ModuleUnderCheck::Load(const ModuleFile& file, const Bu
   return ModuleUnderCheck(file, std::move(*host), limits);
 }
 
-Result<std::unique_ptr<ModuleHost>> ModuleUnderCheck::FreshHost(bool bind) const {
-  auto host = ModuleHost::Load(file_, {.base = base(), .bind = bind});
-  if (!host) return host.error();
-  if (auto watched = (*host)->emulator().WatchWrites((*host)->base(), (*host)->image_end()); !watched) {
-    return watched.error();
+Result<ModuleHost*> ModuleUnderCheck::FreshHost(bool bind) const {
+  if (runs_) {
+    if (auto rewound = runs_->emulator().Rewind(); !rewound) {
+      runs_.reset();  // in no known state: the next run loads afresh
+      return rewound.error();
+    }
+    runs_->services().ClearCalls();
+  } else {
+    auto host = ModuleHost::Load(file_, {.base = base(), .bind = false});
+    if (!host) return host.error();
+    Emulator& emulator = (*host)->emulator();
+    if (auto watched = emulator.WatchWrites((*host)->base(), (*host)->image_end()); !watched) return watched.error();
+    if (auto kept = emulator.Checkpoint(); !kept) return kept.error();
+    runs_ = std::move(*host);
   }
-  return host;
+  if (!bind) return runs_.get();
+  if (auto bound = runs_->Bind(runs_->services().table_address()); !bound) {
+    return Error{file_.name + ": " + bound.error().message};
+  }
+  return runs_.get();
 }
 
 const Section* ModuleUnderCheck::SectionHolding(uint32_t address, uint32_t size) const {

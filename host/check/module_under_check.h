@@ -1,6 +1,7 @@
 // A module as the checker holds it: loaded once, unbound, so that its records
-// read as the file holds them, and loaded afresh for every routine run, so
-// that whatever one run does (a fault, a stray write) cannot touch the next.
+// read as the file holds them, and once more for the routine runs, rewound
+// to its loaded state before each, so that whatever one run does (a fault, a
+// stray write, a trampled stack) cannot touch the next.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,9 @@ class ModuleUnderCheck {
   // The module before the host has written anything into it.
   const ModuleHost& records() const { return *records_; }
 
-  // A host of its own for one routine run, bound or not, watching every
-  // write into the module's image.
-  Result<std::unique_ptr<ModuleHost>> FreshHost(bool bind) const;
+  // The host for one routine run, as freshly loaded, bound or not, watching
+  // every write into the module's image. It serves until the next call.
+  Result<ModuleHost*> FreshHost(bool bind) const;
 
   // Addresses and routines as findings show them: at the preferred base.
   std::string At(uint32_t address) const { return records_->AddressText(address); }
@@ -62,6 +63,10 @@ class ModuleUnderCheck {
   const ModuleFile& file_;
   std::unique_ptr<ModuleHost> records_;
   std::unique_ptr<ModuleBudget> budget_;
+  // Loaded at the first run and rewound for each after it: creating an
+  // emulator and loading the module costs far more than putting back the
+  // pages a run changed.
+  mutable std::unique_ptr<ModuleHost> runs_;
 };
 
 }  // namespace host
