@@ -29,6 +29,7 @@ int RunPanel(const Invocation& invocation, const VerbContext& context) {
     if (!gauge) return context.Unusable(gauge.error());
     gauges.push_back(std::move(*gauge));
   }
+  const std::jthread ending = EndWorkersMeanwhile(gauges);
   WarnOfUnreadReadings(context, gauges, *options);
   const std::vector<double> scales = PanelScales(gauges, options->scale);
   auto drawn = support::InParallel(gauges.size(), [&](size_t i) { return gauges[i].Draw(scales[i]); });
