@@ -1,7 +1,8 @@
-// The checker runs a module's routines one after another on one host, which
-// it rewinds in between: after routines that write their records, trample
-// the stack or their caller's frame, each run must find the module and the
-// host's memory as a host loaded afresh holds them.
+// The checker runs a module's routines one after another on the host that
+// holds its records, which it rewinds after each: after routines that write
+// their records, trample the stack or their caller's frame, the records and
+// each run after must find the module and the host's memory as a host loaded
+// afresh holds them.
 #include "host/check/module_under_check.h"
 
 #include <gmock/gmock.h>
@@ -54,35 +55,47 @@ void RunEveryRoutine(const host::ModuleUnderCheck& module, host::ModuleHost& hos
 
 class RewoundHost : public ::testing::TestWithParam<DirtyingModule> {};
 
+// The stack, the host's data and the module's image of two hosts differ
+// nowhere.
+void ExpectSameMemory(const host::ModuleUnderCheck& module, const host::ModuleHost& used,
+                      const host::ModuleHost& fresh) {
+  const struct {
+    const char* what;
+    uint32_t begin;
+    uint32_t size;
+  } regions[] = {
+      {"the module's image", module.base(), module.end() - module.base()},
+      {"the stack", host::kStackBase, host::kStackSize},
+      {"the host's data", host::kHostDataBase, host::kHostDataSize},
+  };
+  for (const auto& region : regions) {
+    auto now = used.emulator().Read(region.begin, region.size);
+    auto loaded = fresh.emulator().Read(region.begin, region.size);
+    ASSERT_TRUE(now && loaded) << region.what;
+    EXPECT_TRUE(*now == *loaded) << region.what << " differs from a fresh host's";
+  }
+}
+
 TEST_P(RewoundHost, HoldsWhatAFreshlyLoadedHostHolds) {
   auto file = host::ReadModuleFile(GetParam().path);
   ASSERT_TRUE(file) << file.error().message;
   host::Findings findings;
   auto module = host::ModuleUnderCheck::Load(*file, {}, findings);
   ASSERT_TRUE(module) << module.error().message;
-  auto used = module->FreshHost(true);
-  ASSERT_TRUE(used) << used.error().message;
-  RunEveryRoutine(*module, **used);
+  {
+    auto used = module->FreshHost(true);
+    ASSERT_TRUE(used) << used.error().message;
+    RunEveryRoutine(*module, **used);
+  }
+  auto unbound = host::ModuleHost::Load(*file, {.base = module->base(), .bind = false});
+  ASSERT_TRUE(unbound) << unbound.error().message;
+  ExpectSameMemory(*module, module->records(), **unbound);
 
   auto rewound = module->FreshHost(true);
   ASSERT_TRUE(rewound) << rewound.error().message;
-  auto fresh = host::ModuleHost::Load(*file, {.base = module->base()});
-  ASSERT_TRUE(fresh) << fresh.error().message;
-  const struct {
-    const char* what;
-    uint32_t begin;
-    uint32_t size;
-  } regions[] = {
-      {"the module's image", module->base(), module->end() - module->base()},
-      {"the stack", host::kStackBase, host::kStackSize},
-      {"the host's data", host::kHostDataBase, host::kHostDataSize},
-  };
-  for (const auto& region : regions) {
-    auto now = (*rewound)->emulator().Read(region.begin, region.size);
-    auto loaded = (*fresh)->emulator().Read(region.begin, region.size);
-    ASSERT_TRUE(now && loaded) << region.what;
-    EXPECT_TRUE(*now == *loaded) << region.what << " differs from a fresh host's";
-  }
+  auto bound = host::ModuleHost::Load(*file, {.base = module->base()});
+  ASSERT_TRUE(bound) << bound.error().message;
+  ExpectSameMemory(*module, **rewound, **bound);
   EXPECT_THAT((*rewound)->emulator().TakeWrites(), ::testing::IsEmpty());
   EXPECT_THAT((*rewound)->services().calls(), ::testing::IsEmpty());
 }
