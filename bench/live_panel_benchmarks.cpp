@@ -158,8 +158,10 @@ void Tick(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A start-up takes long enough to be timed a few times over.
 BENCHMARK(StartUp)
     ->Name("LivePanelStartUp")
+    ->Iterations(3)
     ->Arg(8)
     ->Arg(32)
     ->Arg(64)
