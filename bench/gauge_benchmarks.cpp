@@ -3,9 +3,9 @@
 // worker's service in this process and in a worker process of its own: a
 // picture from scratch (load, install, initialize, one update and draw
 // tick, draw the picture, encode the PNG); a check; ticks of a running
-// gauge, with and without drawing its picture; a tick of the live panel
-// with all eight modules, each in its worker; a minute of recorded flight
-// exported as an animation; and a line of the live feed read.
+// gauge, with and without drawing its picture; a minute of recorded flight
+// exported as an animation; and a line of the live feed read. The live
+// panel has its own (live_panel_benchmarks.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,7 +21,6 @@
 #include "tools/gaugehost/command_line.h"
 #include "tools/gaugehost/flight/feed_line.h"
 #include "tools/gaugehost/gauge_display.h"
-#include "tools/gaugehost/serve/live_panel.h"
 #include "tools/gaugehost/worker_links.h"
 
 namespace {
@@ -89,25 +88,6 @@ void Ticks(benchmark::State& state, const BenchGauge& gauge, bool draw_picture) 
     if (draw_picture) benchmark::DoNotOptimize(shown->Draw(1.0));
   }
   state.SetItemsProcessed(state.iterations());
-}
-
-// What the live panel's tick thread does each tick: a tick of every gauge
-// in its worker, new readings for all of them, the state message for the
-// page, and every few ticks a look at the module files.
-void LivePanelTick(benchmark::State& state) {
-  std::vector<std::filesystem::path> modules;
-  for (const BenchGauge& gauge : kGauges) modules.push_back(ModulePath(gauge));
-  gaugehost::LivePanel panel(modules);
-  panel.Load();
-  double value = 0;
-  for (auto _ : state) {
-    value += 1;
-    for (const BenchGauge& gauge : kGauges) panel.SetReading(gauge.reading.token, value);
-    panel.Step();
-  }
-  for (const auto& gauge : panel.Snapshot()->gauges) {
-    if (!gauge.look) return state.SkipWithError("a gauge stopped");
-  }
 }
 
 // A minute of flight, every variable of the eight moving through its range
@@ -188,7 +168,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("TickAndDraw/" + gauge.module).c_str(), Ticks, gauge, true)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("LivePanelTick/eight", LivePanelTick)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("ExportFlightAnimation/eight_60s", ExportFlightAnimation)
       ->Unit(benchmark::kSecond)
       ->Iterations(3);

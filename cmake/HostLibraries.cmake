@@ -7,24 +7,60 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-# The CPU emulator, linked statically: the shared library's start-up (its
-# symbols resolved at every run of a tool) costs more than a whole picture.
+
+# static_libraries(TARGET ARCHIVES name... [BY_NAME name...] [INCLUDE_DIRS dir...] [LIBRARIES library...]):
+# an interface target that links the archives libNAME.a, and the libraries
+# BY_NAME as -lNAME (the archive in a static executable, the shared library
+# elsewhere), and says when the build is configured which archive each is
+# and which package it came from.
+function(static_libraries target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ARCHIVES;BY_NAME;INCLUDE_DIRS;LIBRARIES")
+  set(archives "")
+  set(origins "")
+  foreach(name IN LISTS arg_ARCHIVES arg_BY_NAME)
+    find_library(GAUGE_ARCHIVE_${name} NAMES lib${name}.a REQUIRED)
+    set(archive ${GAUGE_ARCHIVE_${name}})
+    execute_process(COMMAND dpkg-query -S ${archive} OUTPUT_VARIABLE owner RESULT_VARIABLE unknown
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(package "no package known")
+    if(NOT unknown)
+      string(REGEX REPLACE ":.*" "" package "${owner}")
+    endif()
+    if(name IN_LIST arg_BY_NAME)
+      list(APPEND archives ${name})
+      list(APPEND origins "${archive} (${package}, in static executables)")
+    else()
+      list(APPEND archives ${archive})
+      list(APPEND origins "${archive} (${package})")
+    endif()
+  endforeach()
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${arg_INCLUDE_DIRS})
+  target_link_libraries(${target} INTERFACE ${archives} ${arg_LIBRARIES})
+  list(JOIN origins ", " origins)
+  message(STATUS "${target} links ${origins}")
+endfunction()
+
+# The libraries from outside are linked statically: a tool run is short, and
+# loading and resolving shared libraries (two dozen for the drawing alone,
+# most for a windowing backend the tools never use) cost more than a whole
+# picture. The worker program and the tool are static executables, still
+# placed at a random address.
+# The CPU emulator.
 pkg_check_modules(UNICORN REQUIRED unicorn)
-find_library(UNICORN_STATIC_LIBRARY NAMES libunicorn.a HINTS ${UNICORN_LIBRARY_DIRS} REQUIRED)
-add_library(unicorn_static INTERFACE)
-target_include_directories(unicorn_static INTERFACE ${UNICORN_INCLUDE_DIRS})
-target_link_libraries(unicorn_static INTERFACE ${UNICORN_STATIC_LIBRARY} Threads::Threads m)
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft freetype2)
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+static_libraries(unicorn_static ARCHIVES unicorn INCLUDE_DIRS ${UNICORN_INCLUDE_DIRS} LIBRARIES Threads::Threads m)
+# Drawing: Cairo with its image and FreeType backends, and PNG. Fontconfig
+# comes with Cairo's FreeType backend; the tools load their fonts by path.
+# The emulator's archive carries a crc32 of its own, as zlib's does: a
+# program with both (the tests, the benchmarks) takes zlib's shared library.
+pkg_check_modules(CAIRO REQUIRED cairo cairo-ft freetype2 libpng)
+static_libraries(drawing_static
+                 ARCHIVES cairo pixman-1 fontconfig expat freetype png16 brotlidec brotlicommon BY_NAME z
+                 INCLUDE_DIRS ${CAIRO_INCLUDE_DIRS} LIBRARIES Threads::Threads m)
 # The worker processes' messages and system-call filter.
 find_package(nlohmann_json REQUIRED)
-# Linked statically, as the emulator is, so that the worker program can be a
-# static position-independent executable.
 pkg_check_modules(SECCOMP REQUIRED libseccomp)
-find_library(SECCOMP_STATIC_LIBRARY NAMES libseccomp.a HINTS ${SECCOMP_LIBRARY_DIRS} REQUIRED)
-add_library(seccomp_static INTERFACE)
-target_include_directories(seccomp_static INTERFACE ${SECCOMP_INCLUDE_DIRS})
-target_link_libraries(seccomp_static INTERFACE ${SECCOMP_STATIC_LIBRARY})
+static_libraries(seccomp_static ARCHIVES seccomp INCLUDE_DIRS ${SECCOMP_INCLUDE_DIRS})
 
 add_subdirectory(${GAUGE_SOURCE_ROOT}/support ${CMAKE_BINARY_DIR}/support)
 add_subdirectory(${GAUGE_SOURCE_ROOT}/host ${CMAKE_BINARY_DIR}/host)

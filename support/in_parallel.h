@@ -4,6 +4,8 @@
 // after the other.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -16,14 +18,22 @@
 
 namespace support {
 
+// How many processors this thread may run on: its affinity, as taskset or a
+// container's CPU set leave it, which the threads it starts inherit; the
+// machine's count only when the affinity cannot be read. At least 1.
+inline size_t UsableProcessors() {
+  cpu_set_t usable;
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&usable)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Runs work(i) for every i below `count`, on up to `threads` threads at
 // once, and hands each result to take(i, result) on the calling thread in the
 // order of i, each as soon as it and every one before it are done. An
 // exception thrown by work(i) is thrown again in its turn, after the work
 // under way is done.
 template <typename Work, typename Take>
-void InParallelInOrder(size_t count, Work work, Take take,
-                       size_t threads = std::max(1u, std::thread::hardware_concurrency())) {
+void InParallelInOrder(size_t count, Work work, Take take, size_t threads = UsableProcessors()) {
   using Outcome = std::invoke_result_t<Work&, size_t>;
   std::vector<std::optional<Outcome>> outcomes(count);
   std::vector<std::exception_ptr> failures(count);

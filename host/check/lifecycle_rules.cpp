@@ -1,4 +1,4 @@
-// The seven lifecycle routines, each run on a host of its own: each makes
+// The seven lifecycle routines, each run on a host as freshly loaded: each makes
 // its service calls in the fixed order with the root element, the host's
 // argument passed on unchanged, the mouse area list and the header, and the
 // image reference (the word the host stores at byte 60 of the root during

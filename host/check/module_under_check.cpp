@@ -18,13 +18,32 @@ Result<ModuleUnderCheck> ModuleUnderCheck::Load(const ModuleFile& file, const Bu
   return ModuleUnderCheck(file, std::move(*host), limits);
 }
 
-Result<std::unique_ptr<ModuleHost>> ModuleUnderCheck::FreshHost(bool bind) const {
-  auto host = ModuleHost::Load(file_, {.base = base(), .bind = bind});
-  if (!host) return host.error();
-  if (auto watched = (*host)->emulator().WatchWrites((*host)->base(), (*host)->image_end()); !watched) {
-    return watched.error();
+Result<ModuleUnderCheck::HostForRun> ModuleUnderCheck::FreshHost(bool bind) const {
+  if (!ready_for_runs_) {
+    Emulator& emulator = host_->emulator();
+    ready_for_runs_ = emulator.WatchWrites(host_->base(), host_->image_end());
+    if (*ready_for_runs_) ready_for_runs_ = emulator.Checkpoint();
   }
-  return host;
+  if (!*ready_for_runs_) return ready_for_runs_->error();
+  HostForRun run(*this);
+  if (!bind) return run;
+  if (auto bound = host_->Bind(host_->services().table_address()); !bound) {
+    return Error{file_.name + ": " + bound.error().message};
+  }
+  return run;
+}
+
+ModuleUnderCheck::HostForRun::~HostForRun() {
+  if (module_) module_->PutBack();
+}
+
+void ModuleUnderCheck::PutBack() const {
+  if (auto rewound = host_->emulator().Rewind(); !rewound) {
+    // In no known state: no run may use it.
+    ready_for_runs_ = Error{file_.name + ": cannot rewind the module's host: " + rewound.error().message};
+    return;
+  }
+  host_->services().ClearCalls();
 }
 
 const Section* ModuleUnderCheck::SectionHolding(uint32_t address, uint32_t size) const {

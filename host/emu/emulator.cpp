@@ -6,6 +6,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -63,6 +64,9 @@ int UnicornProtection(Protection protection) {
 }
 
 Error UnicornError(const std::string& what, uc_err error) { return Error{what + ": " + uc_strerror(error)}; }
+
+constexpr size_t kPageSize = 0x1000;
+constexpr std::array<uint8_t, kPageSize> kZeroPage{};
 
 constexpr uint32_t kDirectionFlag = 1u << 10;
 constexpr int kX87TopShift = 11;
@@ -161,14 +165,17 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
        }) {
     if (!status) return status.error();
   }
+  Emulator* self = emulator.get();
+  // Every page the emulated code writes is noted, from the switch to user
+  // mode on, so that a rewind puts back those pages alone.
+  if (auto status = AddHook(uc, UC_HOOK_MEM_WRITE, &Emulator::OnAnyWrite, self, 1, 0); !status) return status.error();
   if (auto status = emulator->SetUpUserMode(); !status) return status.error();
   emulator->AddTrap("return to host", 0, [](TrapFrame&) {});
 
-  Emulator* self = emulator.get();
   // While any read and write hook exists the emulator keeps EIP exact at every
   // memory access, so that fault messages and watched writes name the
-  // instruction itself rather than the start of its block. The two of them
-  // watch a byte no code reaches.
+  // instruction itself rather than the start of its block. The write hook
+  // above is one; the read hook watches a byte no code reaches.
   const auto ignore = [](uc_struct*, int, uint64_t, int, int64_t, void*) {};
   const uint64_t unused = kDescriptorTableBase + kDescriptorTableSize - 1;
   for (auto status : {
@@ -178,7 +185,6 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
            AddHook(uc, UC_HOOK_INTR, &Emulator::OnInterrupt, self, 1, 0),
            AddHook(uc, UC_HOOK_INSN_INVALID, &Emulator::OnInvalidInstruction, self, 1, 0),
            AddHook(uc, UC_HOOK_MEM_READ, +ignore, nullptr, unused, unused),
-           AddHook(uc, UC_HOOK_MEM_WRITE, +ignore, nullptr, unused, unused),
            // Port input and output bypass the emulator's privilege check, and
            // it runs system calls as if they did nothing; stop them all here.
            AddHook(uc, UC_HOOK_INSN, &Emulator::OnPortInput, self, 1, 0, UC_X86_INS_IN),
@@ -200,6 +206,8 @@ Result<std::unique_ptr<Emulator>> Emulator::Create() {
 // the next call.
 Status Emulator::SetUpUserMode() {
   if (auto status = EnterUserMode(uc_, kDescriptorTableBase, kInitialStackPointer, kReturnTrap); !status) return status;
+  // It wrote the table, and the code that switches, itself.
+  MarkWritten(kDescriptorTableBase, uint64_t{kDescriptorTableBase} + kDescriptorTableSize);
   if (auto status = Protect(kDescriptorTableBase, kDescriptorTableSize, {.read = true}); !status) return status;
   if (uc_err error = uc_context_alloc(uc_, &user_mode_); error != UC_ERR_OK) {
     return UnicornError("cannot keep the CPU state", error);
@@ -215,6 +223,7 @@ Status Emulator::Map(uint32_t address, uint32_t size, Protection protection, std
     return UnicornError("cannot map " + name + " at " + AddressText(address) + " (" + HexWord(size) + " bytes)", error);
   }
   regions_.push_back({address, uint64_t{address} + size, std::move(name)});
+  mapped_.push_back({address, uint64_t{address} + size, std::vector<bool>(size / kPageSize), {}});
   MarkExecutable(address, uint64_t{address} + size, protection.execute);
   return Ok();
 }
@@ -231,6 +240,7 @@ Status Emulator::Write(uint32_t address, std::span<const uint8_t> bytes) {
   if (uc_err error = uc_mem_write(uc_, address, bytes.data(), bytes.size()); error != UC_ERR_OK) {
     return UnicornError("cannot write " + std::to_string(bytes.size()) + " bytes at " + AddressText(address), error);
   }
+  MarkWritten(address, uint64_t{address} + bytes.size());
   // Code translated from the old bytes must not run again. Dropping
   // translations is slow, so data writes (readings, arguments) skip it.
   if (HoldsCode(address, uint64_t{address} + bytes.size())) {
@@ -340,6 +350,63 @@ Status Emulator::WatchWrites(uint32_t begin, uint32_t end) {
 }
 
 std::vector<MemoryWrite> Emulator::TakeWrites() { return std::exchange(writes_, {}); }
+
+Status Emulator::Checkpoint() {
+  if (auto status = WriteTrapCode(); !status) return status;
+  std::vector<uint8_t> kept_pages;
+  std::array<uint8_t, kPageSize> page{};
+  for (MappedRegion& region : mapped_) {
+    region.kept.assign(region.written.size(), -1);
+    for (size_t index = 0; index < region.written.size(); ++index) {
+      if (!region.written[index]) continue;
+      const uint64_t address = region.begin + uint64_t{index} * kPageSize;
+      if (uc_err error = uc_mem_read(uc_, address, page.data(), kPageSize); error != UC_ERR_OK) {
+        return UnicornError("cannot keep the memory at " + AddressText(static_cast<uint32_t>(address)), error);
+      }
+      if (page == kZeroPage) continue;
+      region.kept[index] = static_cast<int>(kept_pages.size() / kPageSize);
+      kept_pages.insert(kept_pages.end(), page.begin(), page.end());
+    }
+    region.written.assign(region.written.size(), false);
+  }
+  kept_pages_ = std::move(kept_pages);
+  traps_at_checkpoint_ = traps_.size();
+  return Ok();
+}
+
+Status Emulator::Rewind() {
+  for (MappedRegion& region : mapped_) {
+    for (size_t index = 0; index < region.written.size(); ++index) {
+      if (!region.written[index]) continue;
+      const uint8_t* kept = index < region.kept.size() && region.kept[index] >= 0
+                                ? &kept_pages_[static_cast<size_t>(region.kept[index]) * kPageSize]
+                                : kZeroPage.data();
+      const auto address = static_cast<uint32_t>(region.begin + uint64_t{index} * kPageSize);
+      if (auto status = Write(address, {kept, kPageSize}); !status) return status;
+    }
+    region.written.assign(region.written.size(), false);
+  }
+  // A trap added since has its stub written again before the next call.
+  if (traps_.size() != traps_at_checkpoint_) trap_code_written_ = false;
+  writes_.clear();
+  if (uc_err error = uc_context_restore(uc_, user_mode_); error != UC_ERR_OK) {
+    return UnicornError("cannot reset the CPU", error);
+  }
+  return Ok();
+}
+
+void Emulator::MarkWritten(uint64_t begin, uint64_t end) {
+  for (MappedRegion& region : mapped_) {
+    if (begin >= region.end || end <= region.begin) continue;
+    const uint64_t first = (std::max<uint64_t>(begin, region.begin) - region.begin) / kPageSize;
+    const uint64_t last = (std::min(end, region.end) - 1 - region.begin) / kPageSize;
+    for (uint64_t index = first; index <= last; ++index) region.written[index] = true;
+  }
+}
+
+void Emulator::OnAnyWrite(uc_struct*, int, uint64_t address, int size, int64_t, void* self) {
+  static_cast<Emulator*>(self)->MarkWritten(address, address + static_cast<uint64_t>(std::max(size, 1)));
+}
 
 void Emulator::Name(uint32_t address, uint32_t size, std::string name) {
   // The innermost name is found first.

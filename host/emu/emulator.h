@@ -159,6 +159,16 @@ class Emulator {
   Status WatchWrites(uint32_t begin, uint32_t end);
   std::vector<MemoryWrite> TakeWrites();
 
+  // Keeps what every mapped region holds now, the host's routines written,
+  // so that Rewind can bring it back: one emulator then serves many runs
+  // that must not see each other, without the cost of a new one for each.
+  Status Checkpoint();
+  // Puts back every page written since the checkpoint, by the host or the
+  // emulated code, as the checkpoint kept it (dropping translations of code
+  // that changed), forgets the watched writes since, and resets the CPU. A
+  // region mapped since stays, its written pages zero again.
+  Status Rewind();
+
   // Gives part of a mapped region a name of its own for messages.
   void Name(uint32_t address, uint32_t size, std::string name);
   // Names the region that holds an address, for messages.
@@ -199,6 +209,8 @@ class Emulator {
   void Forbid(const char* instruction);
   static bool OnInvalidInstruction(uc_struct* uc, void* self);
   static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+  static void OnAnyWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+  void MarkWritten(uint64_t begin, uint64_t end);
 
   // Marks [begin, end) executable or not, so that Write knows when code it
   // overwrites may have been translated already.
@@ -220,6 +232,18 @@ class Emulator {
   std::optional<ShownRange> shown_;
   std::unique_ptr<RunState> run_;
   std::vector<MemoryWrite> writes_;
+  // Which pages of each mapped region were written, and what a checkpoint
+  // kept of them. Only written pages are read or put back: touching a page
+  // the emulator never used costs more than the whole rewind.
+  struct MappedRegion {
+    uint32_t begin;
+    uint64_t end;
+    std::vector<bool> written;  // since the region was mapped, or since the checkpoint
+    std::vector<int> kept;      // per page: its copy in kept_pages_, or -1 for zeros
+  };
+  std::vector<MappedRegion> mapped_;
+  std::vector<uint8_t> kept_pages_;
+  size_t traps_at_checkpoint_ = 0;
 };
 
 // The fixed layout of the emulated address space outside the module image.

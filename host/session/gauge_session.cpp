@@ -63,12 +63,14 @@ Status GaugeSession::Tick(std::span<const Reading> readings, protocol::Run run) 
 }
 
 Status GaugeSession::SendTick(std::span<const Reading> readings, protocol::Run run) {
+  if (!link_) return Named(Error{"the session has ended"});
   const protocol::TickRequest request{.readings = {readings.begin(), readings.end()}, .run = run};
   if (auto sent = link_->Send(request, patience_); !sent) return Named(sent.error());
   return Ok();
 }
 
 Status GaugeSession::ReceiveTick() {
+  if (!link_) return Named(Error{"the session has ended"});
   auto ticked = Expect<protocol::Ticked>(*link_, link_->Receive(patience_));
   if (!ticked) return Named(ticked.error());
   if (ticked->states.size() != states_.size()) {

@@ -51,6 +51,11 @@ class GaugeSession {
   // at once.
   WorkerStopper stopper() const { return link_->stopper(); }
 
+  // Ends the worker now, for a caller that asks nothing more of it: what
+  // the last request left (records, mouse areas, states) stays readable,
+  // and a tick after it is an error.
+  void End() { link_.reset(); }
+
  private:
   GaugeSession(std::string name, std::unique_ptr<WorkerLink> link, std::chrono::milliseconds patience)
       : name_(std::move(name)), link_(std::move(link)), patience_(patience) {}

@@ -251,6 +251,84 @@ TEST_F(EmulatorTest, RefusesATrapCallWhoseArgumentsLieOutsideMemory) {
                                                 "memory, at 0x001ffffc"));
 }
 
+std::vector<uint8_t> Word(uint32_t word) {
+  return {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
+          static_cast<uint8_t>(word >> 24)};
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> bytes;
+  for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
+TEST_F(EmulatorTest, RewindPutsBackWhatRunsAndTheHostWroteSinceTheCheckpoint) {
+  // Dirty: mov dword [kData+8], 0xAABBCCDD; push 0xDEADBEEF; pop eax; ret.
+  // Peek: mov eax, [esp-4]; ret, which reads what the last routine left
+  // just below its return address.
+  const auto dirty = Joined({{0xC7, 0x05}, Word(kData + 8), Word(0xAABBCCDD), {0x68}, Word(0xDEADBEEF), {0x58, 0xC3}});
+  const std::vector<uint8_t> peek = {0x8B, 0x44, 0x24, 0xFC, 0xC3};
+  constexpr uint32_t kPeek = kCode + 0x100;
+  ASSERT_TRUE(emulator_->Write(kCode, dirty));
+  ASSERT_TRUE(emulator_->Write(kPeek, peek));
+  ASSERT_TRUE(emulator_->WriteWord(kData + 0x10, 0x01020304));
+  ASSERT_TRUE(emulator_->WatchWrites(kData, kData + 0x1000));
+  ASSERT_TRUE(emulator_->Checkpoint());
+  const CallOptions options = {.routine = "Routine"};
+  auto below_at_checkpoint = emulator_->Call(kPeek, {}, options);
+  ASSERT_TRUE(below_at_checkpoint) << below_at_checkpoint.error().message;
+
+  ASSERT_TRUE(emulator_->Call(kCode, {}, options));
+  ASSERT_TRUE(emulator_->WriteWord(kData + 0x10, 0x55));
+  auto left_behind = emulator_->Call(kPeek, {}, options);
+  ASSERT_TRUE(left_behind);
+  ASSERT_EQ(left_behind->eax, 0xDEADBEEF);
+
+  ASSERT_TRUE(emulator_->Rewind());
+  EXPECT_THAT(emulator_->TakeWrites(), ::testing::IsEmpty());
+  EXPECT_EQ(emulator_->ReadWord(kData + 8).value(), 0u);
+  EXPECT_EQ(emulator_->ReadWord(kData + 0x10).value(), 0x01020304u);
+  auto below_after_rewind = emulator_->Call(kPeek, {}, options);
+  ASSERT_TRUE(below_after_rewind);
+  EXPECT_EQ(below_after_rewind->eax, below_at_checkpoint->eax);
+}
+
+TEST_F(EmulatorTest, RewindRunsCodeThatChangedItselfAsItWasAtTheCheckpoint) {
+  constexpr uint32_t kWritableCode = 0x00600000;
+  ASSERT_TRUE(emulator_->Map(kWritableCode, 0x1000, {.read = true, .write = true, .execute = true}, "writable code"));
+  // mov eax, 0x11111111; mov dword [the immediate just run], 0x22222222; ret
+  const auto code = Joined({{0xB8}, Word(0x11111111), {0xC7, 0x05}, Word(kWritableCode + 1), Word(0x22222222), {0xC3}});
+  ASSERT_TRUE(emulator_->Write(kWritableCode, code));
+  ASSERT_TRUE(emulator_->Checkpoint());
+  const CallOptions options = {.routine = "Routine"};
+  std::vector<uint32_t> results;
+  const auto call = [&] {
+    auto result = emulator_->Call(kWritableCode, {}, options);
+    results.push_back(result ? result->eax : 0);
+  };
+  call();
+  call();
+  ASSERT_TRUE(emulator_->Rewind());
+  call();
+  EXPECT_THAT(results, ElementsAre(0x11111111u, 0x22222222u, 0x11111111u));
+}
+
+TEST_F(EmulatorTest, RewindKeepsTheTrapsAddedSinceTheCheckpoint) {
+  const uint32_t first = emulator_->AddTrap("First", 0, [](TrapFrame&) {});
+  const uint32_t next = first + kTrapStride;
+  // mov eax, next; call eax; ret
+  ASSERT_TRUE(emulator_->Write(kCode, Joined({{0xB8}, Word(next), {0xFF, 0xD0, 0xC3}})));
+  ASSERT_TRUE(emulator_->Checkpoint());
+  int handled = 0;
+  ASSERT_EQ(emulator_->AddTrap("Next", 0, [&](TrapFrame& frame) { frame.SetResult(++handled); }), next);
+  for (int run = 1; run <= 2; ++run) {
+    auto result = emulator_->Call(kCode, {}, {.routine = "Routine"});
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->eax, static_cast<uint32_t>(run));
+    ASSERT_TRUE(emulator_->Rewind());
+  }
+}
+
 TEST_F(EmulatorTest, LetsTheHostWriteOnlyWhereTheModuleMayWrite) {
   ASSERT_TRUE(emulator_->Map(kData + 0x1000, 0x1000, {.read = true, .write = true}, "more data"));
   const struct {

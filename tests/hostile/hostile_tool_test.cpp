@@ -127,10 +127,10 @@ namespace gauge_tests {
 namespace {
 
 // With too little address space for the emulator, which reserves its
-// translation buffer up front, the tool says so in one line and stops with
-// the status of unusable input, not that of findings.
+// translation buffer (1 GiB) up front, the tool says so in one line and
+// stops with the status of unusable input, not that of findings.
 TEST(StarvedMachine, CheckSaysTheEmulatorCannotStart) {
-  const std::string command = "ulimit -v 2000000; '" + std::string(GAUGEHOST_BINARY) + "' check '" + ModulePath("rpm") +
+  const std::string command = "ulimit -v 1000000; '" + std::string(GAUGEHOST_BINARY) + "' check '" + ModulePath("rpm") +
                               "' 2>&1; echo \"exit $?\"";
   FILE* shell = popen(command.c_str(), "r");
   ASSERT_NE(shell, nullptr);

@@ -78,5 +78,22 @@ TEST(GaugeSession, ErrorsNameTheModule) {
   EXPECT_TRUE(session->Tick());
 }
 
+TEST(GaugeSession, OnceEndedKeepsWhatItLastSawAndRefusesTicks) {
+  auto file = host::ReadModuleFile(ModulePath("rpm"));
+  ASSERT_TRUE(file);
+  auto session =
+      host::GaugeSession::Open(gaugehost::WorkerLinks(),
+                               {.module = *file, .readings = {{170, 16384}}, .initialize = true, .run = kUntilSettled});
+  ASSERT_TRUE(session) << session.error().message;
+  const std::vector<host::ElementState> states = session->states();
+  session->End();
+  ASSERT_EQ(session->states().size(), states.size());
+  EXPECT_EQ(session->states()[0].angle, states[0].angle);
+  EXPECT_EQ(session->records()->gauge_name, "RPM Gauge");
+  auto tick = session->Tick();
+  ASSERT_FALSE(tick);
+  EXPECT_THAT(tick.error().message, ::testing::HasSubstr("rpm.dll: the session has ended"));
+}
+
 }  // namespace
 }  // namespace gauge_tests

@@ -1,9 +1,11 @@
 #include "support/in_parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +54,45 @@ TEST(InParallelInOrder, AFailingPieceThrowsInItsTurnAfterTheResultsBeforeIt) {
   };
   EXPECT_THROW(run(), std::runtime_error);
   EXPECT_EQ(taken, (std::vector<size_t>{0, 1, 2}));
+}
+
+// Runs `body` on a thread allowed only the first `count` of the processors
+// this one may use, as taskset would start it.
+void OnProcessors(size_t count, const std::function<void()>& body) {
+  cpu_set_t usable;
+  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<size_t>(CPU_COUNT(&chosen)) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &usable)) CPU_SET(cpu, &chosen);
+  }
+  if (static_cast<size_t>(CPU_COUNT(&chosen)) < count) GTEST_SKIP() << "fewer than " << count << " processors";
+  std::thread([&] {
+    ASSERT_EQ(sched_setaffinity(0, sizeof chosen, &chosen), 0);
+    body();
+  }).join();
+}
+
+TEST(InParallelInOrder, RunsNoMorePiecesAtOnceThanTheProcessorsItMayUse) {
+  for (size_t processors : {1, 2}) {
+    OnProcessors(processors, [&] {
+      EXPECT_EQ(support::UsableProcessors(), processors);
+      std::atomic<int> running = 0;
+      std::atomic<int> most_running = 0;
+      support::InParallelInOrder(
+          6,
+          [&](size_t i) {
+            const int now = ++running;
+            for (int seen = most_running; now > seen && !most_running.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(5ms);
+            --running;
+            return i;
+          },
+          [](size_t, size_t) {});
+      EXPECT_LE(most_running, static_cast<int>(processors));
+    });
+  }
 }
 
 TEST(InParallel, ReturnsResultsThatCannotBeCopiedInOrder) {

@@ -34,6 +34,12 @@ support::Result<DisplayedGauge> StartGauge(const host::ModuleFile& file, const P
   return OpenForDisplay(file, {.budget = options.budget, .readings = options.readings, .run = run}, WorkerLinks());
 }
 
+std::jthread EndWorkersMeanwhile(std::span<DisplayedGauge> gauges) {
+  return std::jthread([gauges] {
+    for (DisplayedGauge& gauge : gauges) gauge.session.End();
+  });
+}
+
 std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double scale) {
   std::vector<host::render::GaugeSize> sizes;
   for (const DisplayedGauge& gauge : gauges)

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cairo_handles.h"
@@ -21,6 +22,12 @@ namespace gaugehost {
 // error names the module's file.
 support::Result<DisplayedGauge> StartGauge(const std::filesystem::path& module, const PictureOptions& options);
 support::Result<DisplayedGauge> StartGauge(const host::ModuleFile& file, const PictureOptions& options);
+
+// Ends the gauges' workers on a thread of its own while the caller draws,
+// encodes and writes the picture, which asks nothing more of them: a
+// worker's end (stopping it and waiting for it) then costs the picture no
+// time. The thread is joined when the returned object goes.
+std::jthread EndWorkersMeanwhile(std::span<DisplayedGauge> gauges);
 
 // The scale of each gauge on a panel (host::render::PanelScales).
 std::vector<double> PanelScales(std::span<const DisplayedGauge> gauges, double scale);

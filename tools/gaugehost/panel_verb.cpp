@@ -90,6 +90,7 @@ int DrawModules(const std::vector<std::string>& modules, const PanelFile* file, 
   if (!composition) return context.Unusable(composition.error());
   for (const std::string& warning : composition->warnings()) context.Warning(warning);
   if (options.Animates()) return WritePanelAnimation(*panel, *composition, options, context);
+  const std::jthread ending = EndWorkersMeanwhile(panel->gauges);
   return WritePanelPicture(panel->gauges, *composition, options, context);
 }
 

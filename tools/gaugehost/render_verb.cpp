@@ -18,6 +18,7 @@ int RunRender(const Invocation& invocation, const VerbContext& context) {
   }
   auto gauge = StartGauge(invocation.positionals.front(), *options);
   if (!gauge) return context.Unusable(gauge.error());
+  const std::jthread ending = EndWorkersMeanwhile({&*gauge, 1});
   WarnOfUnreadReadings(context, {&*gauge, 1}, *options);
   auto picture = gauge->Draw(options->scale);
   if (!picture) return context.Unusable(picture.error());
