@@ -141,6 +141,30 @@ TEST_F(FlightVerbs, AMomentOfTheFlightIsTheSamePictureAsRenderSet) {
             Picture({"panel", engtemp, rpm, "--set", "181=450", "--set", "170=9000"}, out));
 }
 
+// A flight FlightGear flew, as serve recorded it from the feed: all nine
+// variables, negative and fractional readings, a row every 70 ms or so. A
+// moment of it drawn on the example panel is the panel drawn with --set at
+// that moment's row, which the test reads from the file itself.
+TEST_F(FlightVerbs, AMomentOfARecordedFlightGearFlightIsThePanelAtItsReadings) {
+  const fs::path recording = fs::path(GAUGE_SOURCE_DIR) / "examples/flight/c172p-spiral.csv";
+  const std::string panel = (fs::path(GAUGE_SOURCE_DIR) / "examples/panel/panel.toml").string();
+  std::ifstream file(recording);
+  std::string header, row, line;
+  std::getline(file, header);
+  while (std::getline(file, line) && std::stod(line) <= 12.5) row = line;
+  ASSERT_FALSE(row.empty()) << recording;
+  std::vector<std::string> set = {"panel", panel};
+  std::istringstream tokens(header), values(row);
+  std::string token, value;
+  std::getline(tokens, token, ',');  // seconds
+  std::getline(values, value, ',');
+  while (std::getline(tokens, token, ',') && std::getline(values, value, ',')) {
+    set.insert(set.end(), {"--set", token + "=" + value});
+  }
+  ASSERT_EQ(set.size(), 2u + 2 * 9) << header;
+  EXPECT_EQ(Picture({"panel", panel, "--replay", recording.string(), "--at", "12.5"}, out), Picture(set, out));
+}
+
 // The first frame is the panel settled at the flight's first readings, the
 // last the panel settled at its last; a frame soon after a jump shows the
 // needles on their way, as the host turns them, a few degrees a tick.

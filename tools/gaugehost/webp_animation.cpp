@@ -13,10 +13,12 @@ namespace {
 // Lossless: the gauges' pictures are palette artwork with sharp lettering,
 // which lossy coding smears, and from one frame to the next only the
 // needles move, so each frame is a rectangle of few colours, mostly
-// unchanged (transparent) pixels, that lossless coding keeps small. The
-// least effort: more costs much more time for a file a little smaller.
-constexpr int kLosslessMethod = 0;
-constexpr float kLosslessEffort = 0;
+// unchanged (transparent) pixels, that lossless coding keeps small. A little
+// effort pays: a minute of the example panel's flight is 9 MB at method 2
+// and effort 25 against 72 MB at none, in the same time (drawing the frames
+// takes most of it); more effort gains a tenth at half as long again.
+constexpr int kLosslessMethod = 2;
+constexpr float kLosslessEffort = 25;
 
 support::Error Failed(const std::string& what) { return {"cannot encode the animation: " + what}; }
 
