@@ -116,6 +116,9 @@ class PanelLayoutTest(unittest.TestCase):
                 self.assertAlmostEqual(stage["width"] / stage_height, layout["width_mm"] / layout["height_mm"],
                                        delta=0.01)
                 self.assertTrue(stage["width"] >= width * 0.98 or stage_height >= height * 0.98, stage)
+                # Centred: the room it leaves is shared alike on either side.
+                self.assertAlmostEqual(stage["top"], height - stage["bottom"], delta=2)
+                self.assertAlmostEqual(stage["left"], width - stage["left"] - stage["width"], delta=2)
                 screenshot(driver, f"cockpit-{width}x{height}")
 
     def test_the_zoom_fits_a_narrow_window_and_refuses_what_it_cannot_show(self):
