@@ -175,7 +175,7 @@ TEST_F(FlightVerbs, TheWholeFlightIsAnAnimationOfTheNeedlesAsTheHostMovesThem) {
   animate.insert(animate.end(), {"--fps", "6", "-o", webp.string()});
   const ToolRun run = RunGaugehost(animate);
   ASSERT_EQ(run.status, kExitOk) << run.err;
-  EXPECT_EQ(run.err, "gaugehost panel: warning: no module reads variable 999 (unknown); the modules read 170, 181\n");
+  EXPECT_EQ(run.err, "") << "the flight's 999 is for other gauges";
   const Animation animation = Decode(webp);
   ASSERT_FALSE(animation.frames.empty());
   EXPECT_EQ(animation.timestamps.back(), 6167) << "37 frames: one at 0 s and one every sixth of a second to 6 s";
@@ -235,22 +235,29 @@ TEST_F(FlightVerbs, OptionsThatDoNotFitAreRefusedOnOneLine) {
   EXPECT_FALSE(fs::exists(webp));
 }
 
-// A designer's catalogue names their variables in the warnings; a flight
-// cut short replays to its last whole row, with a warning.
+// A reading given by name that no module reads is warned of, named from the
+// catalogues; a flight's variables only when it gives the gauges none, since
+// a flight holds every variable it recorded, most of them for other gauges.
 TEST_F(FlightVerbs, WarningsNameVariablesAndAFlightCutShort) {
   const fs::path mine = folder / "mine.toml";
   std::ofstream(mine) << "[[variable]]\ntoken = 999\nname = \"suction\"\nunit = \"inHg\"\nmin = 0\nmax = 10\n";
   const fs::path cut = folder / "cut.csv";
   std::ofstream(cut) << "seconds,181,999\n0,300,1\n1,60";
   const ToolRun run = RunGaugehost({"render", Module("engtemp"), "--replay", cut.string(), "--at", "5", "--variables",
-                                    mine.string(), "-o", out.string()});
+                                    mine.string(), "--set", "999=1", "-o", out.string()});
   EXPECT_EQ(run.status, kExitOk);
-  EXPECT_EQ(run.err,
-            "gaugehost render: warning: no module reads variable 999 (suction, inHg); " + Module("engtemp") +
-                " reads 181\n"
-                "gaugehost render: warning: the flight's line 3 has no line ending, as a recording cut short ends: it "
-                "is left out\n");
+  EXPECT_EQ(run.err, "gaugehost render: warning: no module reads variable 999 (suction, inHg); " + Module("engtemp") +
+                         " reads 181\n"
+                         "gaugehost render: warning: the flight's line 3 has no line ending, as a recording cut "
+                         "short ends: it is left out\n");
   EXPECT_EQ(ReadBytes(out), Picture({"render", Module("engtemp"), "--set", "181=300"}, out));
+
+  const ToolRun elsewhere = RunGaugehost({"render", Module("rpm"), "--replay", cut.string(), "--at", "0", "--variables",
+                                          mine.string(), "-o", out.string()});
+  EXPECT_EQ(elsewhere.status, kExitOk);
+  EXPECT_THAT(elsewhere.err, HasSubstr("gaugehost render: warning: the flight gives no variable these gauges read: it "
+                                       "gives 181, 999; " +
+                                       Module("rpm") + " reads 170\n"));
 }
 
 // Nothing for the first second, then a bar redrawn in place, on a terminal

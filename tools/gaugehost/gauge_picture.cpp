@@ -53,12 +53,24 @@ void WarnOfUnreadReadings(const VerbContext& context, std::span<const DisplayedG
   for (const DisplayedGauge& gauge : gauges) {
     for (uint32_t token : host::VariablesRead(gauge.records())) read.insert(token);
   }
+  const std::string readers = gauges.size() == 1 ? gauges.front().session.name() + " reads" : "the modules read";
+  // Each reading given by name (--set, a panel file) that no module reads.
   std::set<uint32_t> warned;
-  for (const host::Reading& reading : options.readings) {
-    if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
-    const std::string readers = gauges.size() == 1 ? gauges.front().session.name() + " reads" : "the modules read";
-    context.Warning("no module reads variable " + options.catalogue.Describe(reading.token) + "; " + readers + " " +
-                    Tokens(read));
+  for (const auto* given : {&options.set_readings, &options.base_readings}) {
+    for (const host::Reading& reading : *given) {
+      if (read.contains(reading.token) || !warned.insert(reading.token).second) continue;
+      context.Warning("no module reads variable " + options.catalogue.Describe(reading.token) + "; " + readers + " " +
+                      Tokens(read));
+    }
+  }
+  // A flight holds every variable it recorded, most of them for other
+  // gauges: it is told of only when it gives none of these gauges anything.
+  if (options.replay) {
+    const std::vector<uint32_t>& flown = options.replay->tokens();
+    if (std::none_of(flown.begin(), flown.end(), [&](uint32_t token) { return read.contains(token); })) {
+      context.Warning("the flight gives no variable these gauges read: it gives " +
+                      Tokens({flown.begin(), flown.end()}) + "; " + readers + " " + Tokens(read));
+    }
   }
   if (options.replay && options.replay->unfinished_line() != 0) {
     context.Warning("the flight's line " + std::to_string(options.replay->unfinished_line()) +
