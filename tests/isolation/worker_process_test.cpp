@@ -74,6 +74,48 @@ TEST_F(FakeWorkers, EachEndIsToldApart) {
   }
 }
 
+// A host that waits on many workers at once is held up by none of them: an
+// answer that comes in pieces is taken once whole, what the worker reports
+// it runs is taken on the way, and one that sends part of an answer and
+// stalls is stopped once its deadline has passed, and not before.
+TEST_F(FakeWorkers, AnAnswerThatComesInPiecesHoldsUpNoOne) {
+  const fs::path halting = Worker("halting", std::string(kRunning) + R"(
+printf '\010\000'; sleep 0.5; printf '\000\000\241\145ready\365'
+printf '\010\000\000\000\241'; exec sleep 30)");
+  auto link = ProcessLink::Start(halting, {});
+  ASSERT_TRUE(link) << link.error().message;
+  constexpr std::chrono::milliseconds kPatience(300);
+  const auto far = [] { return Clock::now() + std::chrono::seconds(10); };
+  // Whether the link's signal shows something come by `deadline`.
+  const auto signalled = [&](Clock::time_point deadline) {
+    const AnswerSignal signal[] = {(*link)->answer_signal()};
+    return AwaitSignals(signal, deadline) == std::vector<size_t>({0});
+  };
+
+  ASSERT_TRUE(signalled(far()));
+  auto first = (*link)->ReceiveIfCome(kPatience, far());
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_FALSE(*first) << "half a length has come";
+  std::optional<protocol::Answer> answer;
+  while (!answer) {
+    ASSERT_TRUE(signalled(far()));
+    auto taken = (*link)->ReceiveIfCome(kPatience, far());
+    ASSERT_TRUE(taken) << taken.error().message;
+    answer = std::move(*taken);
+  }
+  EXPECT_TRUE(std::holds_alternative<protocol::Ready>(*answer));
+
+  do {
+    auto taken = (*link)->ReceiveIfCome(kPatience, far());
+    ASSERT_TRUE(taken) << taken.error().message;
+    ASSERT_FALSE(*taken) << "the answer is partial";
+  } while (signalled(Clock::now() + std::chrono::milliseconds(200)));
+  auto overdue = (*link)->ReceiveIfCome(kPatience, Clock::now());
+  ASSERT_FALSE(overdue);
+  EXPECT_EQ(overdue.error().message,
+            "the module's worker did not answer within 300 ms while running GaugeUpdate (0x1)");
+}
+
 TEST_F(FakeWorkers, AWorkerThatHoldsTooMuchMemoryIsStopped) {
   const fs::path hungry =
       Worker("hungry", R"(exec python3 -c 'import time; b = bytearray(200 << 20); time.sleep(30)')");
