@@ -42,8 +42,9 @@ Result<Done, FrameError> AwaitReady(int fd, short events, Clock::time_point dead
   }
 }
 
-// A read takes at most this much of what has come.
-constexpr size_t kReadSize = 64 << 10;
+// A read of a frame whose length has not come takes at most this much: a
+// few whole frames, when they are small.
+constexpr size_t kReadSize = 4 << 10;
 
 Result<Done, FrameError> WriteAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadline) {
   while (size > 0) {
@@ -88,6 +89,11 @@ Result<std::optional<std::vector<uint8_t>>, FrameError> FrameReader::TakeWhole(u
   }
   if (!HoldsWholeFrame()) return Whole();
   const auto end = bytes_.begin() + 4 + static_cast<ptrdiff_t>(*size);
+  if (end == bytes_.end()) {
+    // Nothing of the next frame has come: the bytes read become the frame's.
+    bytes_.erase(bytes_.begin(), bytes_.begin() + 4);
+    return Whole(std::exchange(bytes_, {}));
+  }
   std::vector<uint8_t> frame(bytes_.begin() + 4, end);
   bytes_.erase(bytes_.begin(), end);
   return Whole(std::move(frame));
@@ -103,16 +109,20 @@ bool FrameReader::HoldsWholeFrame() const {
   return size && bytes_.size() - 4 >= *size;
 }
 
-Result<size_t, FrameError> FrameReader::ReadSome(int fd) {
-  uint8_t read_now[kReadSize];
+Result<bool, FrameError> FrameReader::ReadSome(int fd, uint32_t max_bytes) {
+  const size_t had = bytes_.size();
+  const std::optional<uint32_t> size = NextLength();
+  const size_t wanted = size && *size <= max_bytes ? 4 + size_t{*size} - had : kReadSize;
+  bytes_.resize(had + wanted);
   for (;;) {
-    const ssize_t got = read(fd, read_now, sizeof read_now);
+    const ssize_t got = read(fd, bytes_.data() + had, wanted);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return 0;
+    bytes_.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 && errno == EAGAIN) return true;
     if (got < 0) return SystemFailure("cannot read a message");
     if (got == 0) return Failure(FrameFailure::kClosed, "the pipe was closed");
-    bytes_.insert(bytes_.end(), read_now, read_now + got);
-    return static_cast<size_t>(got);
+    // A pipe gives less than asked only when it holds no more.
+    return static_cast<size_t>(got) < wanted;
   }
 }
 
@@ -124,7 +134,7 @@ Result<std::vector<uint8_t>, FrameError> FrameReader::Read(int fd, uint32_t max_
     if (*whole) return std::move(**whole);
     // `fd` may block: each read waits for the pipe first.
     if (auto ready = AwaitReady(fd, POLLIN, deadline, waiting); !ready) return ready.error();
-    if (auto got = ReadSome(fd); !got) return got.error();
+    if (auto read = ReadSome(fd, max_bytes); !read) return read.error();
   }
 }
 
@@ -132,10 +142,9 @@ Result<std::optional<std::vector<uint8_t>>, FrameError> FrameReader::ReadIfWhole
   for (;;) {
     auto whole = TakeWhole(max_bytes);
     if (!whole || *whole) return whole;
-    auto got = ReadSome(fd);
-    if (!got) return got.error();
-    // A pipe gives less than asked only when it holds no more.
-    if (*got < kReadSize) return TakeWhole(max_bytes);
+    auto drained = ReadSome(fd, max_bytes);
+    if (!drained) return drained.error();
+    if (*drained) return TakeWhole(max_bytes);
   }
 }
 

@@ -71,8 +71,10 @@ class FrameReader {
   Result<std::optional<std::vector<uint8_t>>, FrameError> TakeWhole(uint32_t max_bytes);
   // The length of the next frame, once its bytes have been read.
   std::optional<uint32_t> NextLength() const;
-  // One read of what has come; how many bytes it took (none when nothing had).
-  Result<size_t, FrameError> ReadSome(int fd);
+  // One read of what has come: the rest of a frame whose length has come,
+  // straight into place, or else as much as a read takes. Whether the pipe
+  // then held no more.
+  Result<bool, FrameError> ReadSome(int fd, uint32_t max_bytes);
 
   std::vector<uint8_t> bytes_;  // read, and not yet taken as a frame
 };
