@@ -247,14 +247,15 @@ Result<std::optional<std::vector<uint8_t>>> WorkerProcess::ReceiveIfWhole(uint32
                                                                           std::chrono::milliseconds patience,
                                                                           Clock::time_point deadline) {
   if (pid_ <= 0) return Error{"the worker has ended"};
-  auto frame = answers_.ReadIfWhole(from_worker_, max_bytes);
-  if (!frame) return Ended(frame.error());
-  if (*frame) return std::move(*frame);
+  // As a read that waits, before every frame: a worker that sends frame
+  // after frame is held to its deadline and its memory all the same.
   if (Clock::now() >= deadline) return TimedOut({FrameFailure::kTimedOut, "no answer in time"}, patience);
   if (Clock::now() - memory_watched_ >= Waiting{}.interval) {
     if (auto watched = WatchMemory(); !watched) return Ended({FrameFailure::kGaveUp, watched.error().message});
   }
-  return std::optional<std::vector<uint8_t>>();
+  auto frame = answers_.ReadIfWhole(from_worker_, max_bytes);
+  if (!frame) return Ended(frame.error());
+  return std::move(*frame);
 }
 
 void WorkerProcess::SetRunning(const std::string& routine) {

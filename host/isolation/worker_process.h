@@ -67,9 +67,9 @@ class WorkerProcess {
   Result<std::vector<uint8_t>> Receive(uint32_t max_bytes, std::chrono::milliseconds patience,
                                        Clock::time_point deadline);
   // The next frame if it has come whole, without waiting; nothing while it
-  // has not. The worker is stopped as Receive stops it, and when the
-  // deadline has passed with no frame; its memory is watched as a Receive
-  // that waited would watch it.
+  // has not. The worker is stopped as Receive stops it, and once the
+  // deadline has passed; its memory is watched as a Receive that waited
+  // would watch it.
   Result<std::optional<std::vector<uint8_t>>> ReceiveIfWhole(uint32_t max_bytes, std::chrono::milliseconds patience,
                                                              Clock::time_point deadline);
   // What tells that the worker's next frame has begun to come: at once when

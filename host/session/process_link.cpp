@@ -8,6 +8,8 @@ namespace {
 
 // How long a worker may take to start and set up its sandbox.
 constexpr std::chrono::seconds kStartTime{10};
+// The most frames a look for an answer takes.
+constexpr int kMostFramesAtOnce = 16;
 
 }  // namespace
 
@@ -53,13 +55,16 @@ Result<protocol::Answer> ProcessLink::Receive(std::chrono::milliseconds patience
 
 Result<std::optional<protocol::Answer>> ProcessLink::ReceiveIfCome(std::chrono::milliseconds patience,
                                                                    Clock::time_point deadline) {
-  for (;;) {
+  // A worker that sends report after report holds its reader up for a few
+  // of them at a time, no longer.
+  for (int frame_count = 0; frame_count < kMostFramesAtOnce; ++frame_count) {
     auto frame = worker_.ReceiveIfWhole(protocol::kMaxAnswerBytes, patience, deadline);
     if (!frame) return frame.error();
-    if (!*frame) return std::optional<protocol::Answer>();
+    if (!*frame) break;
     auto answer = Decoded(**frame);
     if (!answer || *answer) return answer;
   }
+  return std::optional<protocol::Answer>();
 }
 
 LinkStarter WorkerProgramLinks(std::filesystem::path program) {

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace host {
 namespace {
@@ -110,6 +111,33 @@ printf '\010\000\000\000\241'; exec sleep 30)");
     ASSERT_TRUE(taken) << taken.error().message;
     ASSERT_FALSE(*taken) << "the answer is partial";
   } while (signalled(Clock::now() + std::chrono::milliseconds(200)));
+  auto overdue = (*link)->ReceiveIfCome(kPatience, Clock::now());
+  ASSERT_FALSE(overdue);
+  EXPECT_EQ(overdue.error().message,
+            "the module's worker did not answer within 300 ms while running GaugeUpdate (0x1)");
+}
+
+// Nor is it held up by a worker that sends report after report of what it
+// runs: a look takes a few of them and leaves the rest for the next, and a
+// look past the deadline stops the worker, however many are waiting.
+TEST_F(FakeWorkers, AFloodOfReportsIsTakenAFewAtATime) {
+  const std::string report("\033\000\000\000\241\147running\161GaugeUpdate (0x1)", 31);
+  std::ofstream reports(folder / "reports", std::ios::binary);
+  for (int i = 0; i < 1000; ++i) reports << report;
+  reports.close();
+  auto link = ProcessLink::Start(Worker("flood", "cat " + (folder / "reports").string() + "; exec sleep 30"), {});
+  ASSERT_TRUE(link) << link.error().message;
+  const auto pending = [&](Clock::time_point deadline) {
+    const AnswerSignal signal[] = {(*link)->answer_signal()};
+    return !AwaitSignals(signal, deadline).empty();
+  };
+  ASSERT_TRUE(pending(Clock::now() + std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for every report to be sent
+  constexpr std::chrono::milliseconds kPatience(300);
+  auto look = (*link)->ReceiveIfCome(kPatience, Clock::now() + std::chrono::seconds(10));
+  ASSERT_TRUE(look) << look.error().message;
+  EXPECT_FALSE(*look);
+  EXPECT_TRUE(pending(Clock::now())) << "the look took every report";
   auto overdue = (*link)->ReceiveIfCome(kPatience, Clock::now());
   ASSERT_FALSE(overdue);
   EXPECT_EQ(overdue.error().message,
