@@ -42,34 +42,28 @@ Result<Done, FrameError> AwaitReady(int fd, short events, Clock::time_point dead
   }
 }
 
+// A read of a frame whose length has not come takes at most this much: a
+// few whole frames, when they are small.
+constexpr size_t kReadSize = 4 << 10;
+
 Result<Done, FrameError> WriteAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadline) {
   while (size > 0) {
-    if (auto ready = AwaitReady(fd, POLLOUT, deadline, {}); !ready) {
-      if (ready.error().kind == FrameFailure::kTimedOut) {
-        return Failure(FrameFailure::kTimedOut, "it took nothing in time");
-      }
-      return ready.error();
-    }
     const ssize_t written = write(fd, data, size);
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      // The pipe is full: wait for the peer to take some.
+      if (auto ready = AwaitReady(fd, POLLOUT, deadline, {}); !ready) {
+        if (ready.error().kind == FrameFailure::kTimedOut) {
+          return Failure(FrameFailure::kTimedOut, "it took nothing in time");
+        }
+        return ready.error();
+      }
+      continue;
+    }
     if (written < 0 && errno == EPIPE) return Failure(FrameFailure::kClosed, "the pipe was closed");
     if (written <= 0) return SystemFailure("cannot send a message");
     data += written;
     size -= static_cast<size_t>(written);
-  }
-  return Done{};
-}
-
-Result<Done, FrameError> ReadAll(int fd, uint8_t* data, size_t size, Clock::time_point deadline,
-                                 const Waiting& waiting) {
-  while (size > 0) {
-    if (auto ready = AwaitReady(fd, POLLIN, deadline, waiting); !ready) return ready.error();
-    const ssize_t got = read(fd, data, size);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) return SystemFailure("cannot read a message");
-    if (got == 0) return Failure(FrameFailure::kClosed, "the pipe was closed");
-    data += got;
-    size -= static_cast<size_t>(got);
   }
   return Done{};
 }
@@ -81,23 +75,77 @@ Result<Done, FrameError> WriteFrame(int fd, std::span<const uint8_t> body, Clock
     return Failure(FrameFailure::kMalformed, "a message of " + std::to_string(body.size()) + " bytes is too long");
   }
   const uint32_t size = static_cast<uint32_t>(body.size());
-  const uint8_t length[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
-  if (auto written = WriteAll(fd, length, sizeof length, deadline); !written) return written;
-  return WriteAll(fd, body.data(), body.size(), deadline);
+  std::vector<uint8_t> frame = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+  frame.insert(frame.end(), body.begin(), body.end());
+  return WriteAll(fd, frame.data(), frame.size(), deadline);
 }
 
-Result<std::vector<uint8_t>, FrameError> ReadFrame(int fd, uint32_t max_bytes, Clock::time_point deadline,
-                                                   const Waiting& waiting) {
-  uint8_t length[4];
-  if (auto got = ReadAll(fd, length, sizeof length, deadline, waiting); !got) return got.error();
-  const uint32_t size =
-      uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 | uint32_t{length[3]} << 24;
-  if (size > max_bytes) {
-    return Failure(FrameFailure::kMalformed, "a message claims " + std::to_string(size) + " bytes, too many");
+Result<std::optional<std::vector<uint8_t>>, FrameError> FrameReader::TakeWhole(uint32_t max_bytes) {
+  using Whole = std::optional<std::vector<uint8_t>>;
+  const std::optional<uint32_t> size = NextLength();
+  if (!size) return Whole();
+  if (*size > max_bytes) {
+    return Failure(FrameFailure::kMalformed, "a message claims " + std::to_string(*size) + " bytes, too many");
   }
-  std::vector<uint8_t> body(size);
-  if (auto got = ReadAll(fd, body.data(), body.size(), deadline, waiting); !got) return got.error();
-  return body;
+  if (!HoldsWholeFrame()) return Whole();
+  const auto end = bytes_.begin() + 4 + static_cast<ptrdiff_t>(*size);
+  if (end == bytes_.end()) {
+    // Nothing of the next frame has come: the bytes read become the frame's.
+    bytes_.erase(bytes_.begin(), bytes_.begin() + 4);
+    return Whole(std::exchange(bytes_, {}));
+  }
+  std::vector<uint8_t> frame(bytes_.begin() + 4, end);
+  bytes_.erase(bytes_.begin(), end);
+  return Whole(std::move(frame));
+}
+
+std::optional<uint32_t> FrameReader::NextLength() const {
+  if (bytes_.size() < 4) return std::nullopt;
+  return uint32_t{bytes_[0]} | uint32_t{bytes_[1]} << 8 | uint32_t{bytes_[2]} << 16 | uint32_t{bytes_[3]} << 24;
+}
+
+bool FrameReader::HoldsWholeFrame() const {
+  const std::optional<uint32_t> size = NextLength();
+  return size && bytes_.size() - 4 >= *size;
+}
+
+Result<bool, FrameError> FrameReader::ReadSome(int fd, uint32_t max_bytes) {
+  const size_t had = bytes_.size();
+  const std::optional<uint32_t> size = NextLength();
+  const size_t wanted = size && *size <= max_bytes ? 4 + size_t{*size} - had : kReadSize;
+  bytes_.resize(had + wanted);
+  for (;;) {
+    const ssize_t got = read(fd, bytes_.data() + had, wanted);
+    if (got < 0 && errno == EINTR) continue;
+    bytes_.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 && errno == EAGAIN) return true;
+    if (got < 0) return SystemFailure("cannot read a message");
+    if (got == 0) return Failure(FrameFailure::kClosed, "the pipe was closed");
+    // A pipe gives less than asked only when it holds no more.
+    return static_cast<size_t>(got) < wanted;
+  }
+}
+
+Result<std::vector<uint8_t>, FrameError> FrameReader::Read(int fd, uint32_t max_bytes, Clock::time_point deadline,
+                                                           const Waiting& waiting) {
+  for (;;) {
+    auto whole = TakeWhole(max_bytes);
+    if (!whole) return whole.error();
+    if (*whole) return std::move(**whole);
+    // `fd` may block: each read waits for the pipe first.
+    if (auto ready = AwaitReady(fd, POLLIN, deadline, waiting); !ready) return ready.error();
+    if (auto read = ReadSome(fd, max_bytes); !read) return read.error();
+  }
+}
+
+Result<std::optional<std::vector<uint8_t>>, FrameError> FrameReader::ReadIfWhole(int fd, uint32_t max_bytes) {
+  for (;;) {
+    auto whole = TakeWhole(max_bytes);
+    if (!whole || *whole) return whole;
+    auto drained = ReadSome(fd, max_bytes);
+    if (!drained) return drained.error();
+    if (*drained) return TakeWhole(max_bytes);
+  }
 }
 
 }  // namespace host

@@ -175,6 +175,8 @@ WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
       ready_(other.ready_),
       running_(std::move(other.running_)),
       stopped_for_(std::move(other.stopped_for_)),
+      answers_(std::move(other.answers_)),
+      memory_watched_(other.memory_watched_),
       stopper_(std::move(other.stopper_)) {}
 
 WorkerProcess::~WorkerProcess() {
@@ -209,7 +211,8 @@ void WorkerStopper::Stop() const {
 
 Status WorkerProcess::Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience) {
   if (pid_ <= 0) return Error{"the worker has ended"};
-  auto sent = WriteFrame(to_worker_, frame, Clock::now() + patience);
+  memory_watched_ = Clock::now();
+  auto sent = WriteFrame(to_worker_, frame, memory_watched_ + patience);
   if (sent) return Ok();
   if (sent.error().kind == FrameFailure::kTimedOut) {
     stopped_for_ = "took no request within " + std::to_string(patience.count()) + " ms";
@@ -218,6 +221,7 @@ Status WorkerProcess::Send(std::span<const uint8_t> frame, std::chrono::millisec
 }
 
 Status WorkerProcess::WatchMemory() {
+  memory_watched_ = Clock::now();
   const std::optional<uint64_t> resident = ResidentBytes(pid_);
   if (!resident || *resident <= limits_.max_resident_bytes) return Ok();
   stopped_for_ = "ran out of memory (" + MiB(*resident) + " resident, more than the " +
@@ -225,15 +229,33 @@ Status WorkerProcess::WatchMemory() {
   return Error{*stopped_for_};
 }
 
+Error WorkerProcess::TimedOut(const FrameError& cause, std::chrono::milliseconds patience) {
+  stopped_for_ = "did not answer within " + std::to_string(patience.count()) + " ms";
+  return Ended(cause);
+}
+
 Result<std::vector<uint8_t>> WorkerProcess::Receive(uint32_t max_bytes, std::chrono::milliseconds patience,
                                                     Clock::time_point deadline) {
   if (pid_ <= 0) return Error{"the worker has ended"};
-  auto frame = ReadFrame(from_worker_, max_bytes, deadline, {.check = [this] { return WatchMemory(); }});
+  auto frame = answers_.Read(from_worker_, max_bytes, deadline, {.check = [this] { return WatchMemory(); }});
   if (frame) return std::move(*frame);
-  if (frame.error().kind == FrameFailure::kTimedOut) {
-    stopped_for_ = "did not answer within " + std::to_string(patience.count()) + " ms";
-  }
+  if (frame.error().kind == FrameFailure::kTimedOut) return TimedOut(frame.error(), patience);
   return Ended(frame.error());
+}
+
+Result<std::optional<std::vector<uint8_t>>> WorkerProcess::ReceiveIfWhole(uint32_t max_bytes,
+                                                                          std::chrono::milliseconds patience,
+                                                                          Clock::time_point deadline) {
+  if (pid_ <= 0) return Error{"the worker has ended"};
+  // As a read that waits, before every frame: a worker that sends frame
+  // after frame is held to its deadline and its memory all the same.
+  if (Clock::now() >= deadline) return TimedOut({FrameFailure::kTimedOut, "no answer in time"}, patience);
+  if (Clock::now() - memory_watched_ >= Waiting{}.interval) {
+    if (auto watched = WatchMemory(); !watched) return Ended({FrameFailure::kGaveUp, watched.error().message});
+  }
+  auto frame = answers_.ReadIfWhole(from_worker_, max_bytes);
+  if (!frame) return Ended(frame.error());
+  return std::move(*frame);
 }
 
 void WorkerProcess::SetRunning(const std::string& routine) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/common.h"
+#include "host/isolation/answer_signal.h"
 #include "host/isolation/frames.h"
 
 namespace host {
@@ -65,6 +66,17 @@ class WorkerProcess {
   Status Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience);
   Result<std::vector<uint8_t>> Receive(uint32_t max_bytes, std::chrono::milliseconds patience,
                                        Clock::time_point deadline);
+  // The next frame if it has come whole, without waiting; nothing while it
+  // has not. The worker is stopped as Receive stops it, and once the
+  // deadline has passed; its memory is watched as a Receive that waited
+  // would watch it.
+  Result<std::optional<std::vector<uint8_t>>> ReceiveIfWhole(uint32_t max_bytes, std::chrono::milliseconds patience,
+                                                             Clock::time_point deadline);
+  // What tells that the worker's next frame has begun to come: at once when
+  // a read before took it whole with the one before.
+  AnswerSignal answer_signal() const {
+    return answers_.HoldsWholeFrame() ? AnswerSignal::AtOnce() : AnswerSignal::OfPipe(from_worker_);
+  }
 
   // Stops a worker that sent what is no message of its protocol; the error
   // says so, with `what`.
@@ -89,6 +101,8 @@ class WorkerProcess {
   // Lets go of a worker already reaped.
   void Forget();
   Status WatchMemory();
+  // Stops the worker for a frame that did not come within `patience`.
+  Error TimedOut(const FrameError& cause, std::chrono::milliseconds patience);
   // Stops the worker if it still runs, and says what became of it.
   Error Ended(const FrameError& cause);
   Error Stopped(const std::string& why);
@@ -101,6 +115,8 @@ class WorkerProcess {
   bool ready_ = false;
   std::string running_;                     // the routine the worker last said it runs
   std::optional<std::string> stopped_for_;  // why the host stopped it, when it did
+  FrameReader answers_;                     // what has come of the next frame
+  Clock::time_point memory_watched_;        // when its memory was last looked at
   WorkerStopper stopper_;
 };
 

@@ -65,13 +65,27 @@ Status GaugeSession::Tick(std::span<const Reading> readings, protocol::Run run) 
 Status GaugeSession::SendTick(std::span<const Reading> readings, protocol::Run run) {
   if (!link_) return Named(Error{"the session has ended"});
   const protocol::TickRequest request{.readings = {readings.begin(), readings.end()}, .run = run};
+  tick_sent_ = Clock::now();
   if (auto sent = link_->Send(request, patience_); !sent) return Named(sent.error());
   return Ok();
 }
 
 Status GaugeSession::ReceiveTick() {
   if (!link_) return Named(Error{"the session has ended"});
-  auto ticked = Expect<protocol::Ticked>(*link_, link_->Receive(patience_));
+  return TakeTicked(link_->Receive(patience_));
+}
+
+Result<bool> GaugeSession::TakeTick() {
+  if (!link_) return Named(Error{"the session has ended"});
+  auto answer = link_->ReceiveIfCome(patience_, tick_sent_ + patience_);
+  if (!answer) return Named(answer.error());
+  if (!*answer) return false;
+  if (auto taken = TakeTicked(std::move(**answer)); !taken) return taken.error();
+  return true;
+}
+
+Status GaugeSession::TakeTicked(Result<protocol::Answer> answer) {
+  auto ticked = Expect<protocol::Ticked>(*link_, std::move(answer));
   if (!ticked) return Named(ticked.error());
   if (ticked->states.size() != states_.size()) {
     return Named(link_->Broken("states that are not one for each element"));

@@ -43,9 +43,15 @@ class GaugeSession {
   // the module's name; after one, the session has ended.
   Status Tick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1});
   // The same in two halves, so that the gauges of a panel tick in their
-  // workers at once.
+  // workers at once. ReceiveTick waits for the answer; TakeTick takes it if
+  // it has come whole, without waiting: false while it has not, and an error
+  // once it has not come within the session's patience from SendTick.
   Status SendTick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1});
   Status ReceiveTick();
+  Result<bool> TakeTick();
+  // What tells that the answer to the tick sent has begun to come, for one
+  // thread that waits on many sessions at once (AwaitSignals).
+  AnswerSignal answer_signal() const { return link_ ? link_->answer_signal() : AnswerSignal::AtOnce(); }
 
   // Stops the gauge's worker from any thread; a request under way then fails
   // at once.
@@ -60,10 +66,13 @@ class GaugeSession {
   GaugeSession(std::string name, std::unique_ptr<WorkerLink> link, std::chrono::milliseconds patience)
       : name_(std::move(name)), link_(std::move(link)), patience_(patience) {}
   Error Named(const Error& error) const { return Error{name_ + ": " + error.message}; }
+  // The states a tick's answer holds, taken.
+  Status TakeTicked(Result<protocol::Answer> answer);
 
   std::string name_;
   std::unique_ptr<WorkerLink> link_;
   std::chrono::milliseconds patience_;  // how long one request may take
+  Clock::time_point tick_sent_;         // when the tick under way was sent
   Result<GaugeRecords> records_ = Error{"not opened"};
   Result<InstalledMouseAreas> mouse_areas_ = Error{"not opened"};
   std::vector<ElementState> states_;

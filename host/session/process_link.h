@@ -17,12 +17,18 @@ class ProcessLink : public WorkerLink {
 
   Status Send(const protocol::Request& request, std::chrono::milliseconds patience) override;
   Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
+  Result<std::optional<protocol::Answer>> ReceiveIfCome(std::chrono::milliseconds patience,
+                                                        Clock::time_point deadline) override;
+  AnswerSignal answer_signal() const override { return worker_.answer_signal(); }
   Error Broken(const std::string& what) override { return worker_.BrokeProtocol(what); }
   bool RanModuleCode() const override { return !worker_.running().empty(); }
   WorkerStopper stopper() const override { return worker_.stopper(); }
 
  private:
   explicit ProcessLink(WorkerProcess worker) : worker_(std::move(worker)) {}
+  // The answer a frame holds; nothing for a report of what the worker runs,
+  // which is taken here.
+  Result<std::optional<protocol::Answer>> Decoded(const std::vector<uint8_t>& frame);
 
   WorkerProcess worker_;
 };

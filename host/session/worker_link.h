@@ -7,9 +7,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/common.h"
+#include "host/isolation/answer_signal.h"
 #include "host/isolation/worker_process.h"
 #include "host/protocol/worker_protocol.h"
 
@@ -25,6 +27,16 @@ class WorkerLink {
   // The next answer; the worker's reports of what it runs (Running) are
   // taken here, not returned.
   virtual Result<protocol::Answer> Receive(std::chrono::milliseconds patience) = 0;
+  // The next answer if it has come whole, without waiting; nothing while it
+  // has not, or while the worker's reports of what it runs keep coming: a
+  // look takes a few of them, and the signal shows the rest at once. An
+  // error ends the link as Receive's do, and so does `deadline` passing
+  // with no answer (the end of a wait of `patience`, which the error names).
+  virtual Result<std::optional<protocol::Answer>> ReceiveIfCome(std::chrono::milliseconds patience,
+                                                                Clock::time_point deadline) = 0;
+  // What tells that the next answer has begun to come, to wait on with
+  // other links' (AwaitSignals).
+  virtual AnswerSignal answer_signal() const = 0;
 
   // Ends the link for an answer the host did not ask for, or not in its
   // form: "the module's worker broke the protocol (...)".

@@ -25,6 +25,13 @@ Result<protocol::Answer> InProcessLink::Receive(std::chrono::milliseconds) {
   return answer;
 }
 
+Result<std::optional<protocol::Answer>> InProcessLink::ReceiveIfCome(std::chrono::milliseconds patience,
+                                                                     Clock::time_point) {
+  auto answer = Receive(patience);
+  if (!answer) return answer.error();
+  return std::optional(std::move(*answer));
+}
+
 Error InProcessLink::Broken(const std::string& what) {
   answers_.clear();
   return Error{"the module's worker broke the protocol (" + what + ")"};

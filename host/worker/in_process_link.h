@@ -19,6 +19,10 @@ class InProcessLink : public WorkerLink {
   // Receive. The limits of a worker process do not apply here.
   Status Send(const protocol::Request& request, std::chrono::milliseconds patience) override;
   Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
+  // The answers are there as soon as the request is sent.
+  Result<std::optional<protocol::Answer>> ReceiveIfCome(std::chrono::milliseconds patience,
+                                                        Clock::time_point deadline) override;
+  AnswerSignal answer_signal() const override { return AnswerSignal::AtOnce(); }
   Error Broken(const std::string& what) override;
   bool RanModuleCode() const override { return ran_module_code_; }
   // A request here is served whole when it is sent: nothing waits to be stopped.

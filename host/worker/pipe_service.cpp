@@ -28,8 +28,9 @@ int ServeOverPipes(int in, int out) {
   const AnswerSink sink = [out](const protocol::Answer& answer) {
     if (!Answer(out, answer)) _exit(kHostGone);
   };
+  FrameReader requests;
   for (;;) {
-    auto frame = ReadFrame(in, protocol::kMaxRequestBytes, kNoDeadline);
+    auto frame = requests.Read(in, protocol::kMaxRequestBytes, kNoDeadline);
     if (!frame) return frame.error().kind == FrameFailure::kClosed ? 0 : kNoRequest;
     auto request = protocol::DecodeRequest(*frame);
     if (!request) {

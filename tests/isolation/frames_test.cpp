@@ -37,37 +37,74 @@ TEST_F(Frames, ArriveAsSent) {
   const std::vector<uint8_t> sent = {0, 1, 255, 7};
   ASSERT_TRUE(WriteFrame(ends_[1], sent, In(1000)));
   ASSERT_TRUE(WriteFrame(ends_[1], {}, In(1000)));
-  auto first = ReadFrame(ends_[0], 4, In(1000));
+  FrameReader reader;
+  auto first = reader.Read(ends_[0], 4, In(1000));
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(*first, sent);
-  auto empty = ReadFrame(ends_[0], 4, In(1000));
+  auto empty = reader.Read(ends_[0], 4, In(1000));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 }
 
 TEST_F(Frames, EveryFailureIsToldApart) {
   SendRaw({5, 0, 0, 0});
-  auto too_long = ReadFrame(ends_[0], 4, In(1000));
+  auto too_long = FrameReader().Read(ends_[0], 4, In(1000));
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().kind, FrameFailure::kMalformed);
   EXPECT_EQ(too_long.error().message, "a message claims 5 bytes, too many");
 
-  auto silent = ReadFrame(ends_[0], 4, In(50));
+  auto silent = FrameReader().Read(ends_[0], 4, In(50));
   ASSERT_FALSE(silent);
   EXPECT_EQ(silent.error().kind, FrameFailure::kTimedOut);
   EXPECT_EQ(silent.error().message, "no answer in time");
 
   SendRaw({5, 0});  // half a length, then nothing
   Close(1);
-  auto closed = ReadFrame(ends_[0], 4, In(1000));
+  auto closed = FrameReader().Read(ends_[0], 4, In(1000));
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error().kind, FrameFailure::kClosed);
   EXPECT_EQ(closed.error().message, "the pipe was closed");
 }
 
+// A reader that must not wait takes a frame once its last byte has come,
+// whatever pieces it came in, and keeps what came of the next one.
+TEST_F(Frames, AFrameThatComesInPiecesIsTakenOnceWhole) {
+  FrameReader reader;
+  const auto whole = [&]() -> std::optional<std::vector<uint8_t>> {
+    auto frame = reader.ReadIfWhole(ends_[0], 8);
+    if (!frame) ADD_FAILURE() << frame.error().message;
+    return frame ? *frame : std::nullopt;
+  };
+  EXPECT_EQ(whole(), std::nullopt) << "nothing has come";
+  SendRaw({3, 0});
+  EXPECT_EQ(whole(), std::nullopt) << "half a length";
+  SendRaw({0, 0, 'a', 'b'});
+  EXPECT_EQ(whole(), std::nullopt) << "two bytes of three";
+  SendRaw({'c', 1, 0, 0, 0, 'd', 0});
+  EXPECT_EQ(whole(), std::vector<uint8_t>({'a', 'b', 'c'}));
+  EXPECT_EQ(whole(), std::vector<uint8_t>({'d'})) << "the next frame, from what was read with the first";
+  EXPECT_EQ(whole(), std::nullopt) << "a byte of a length";
+  SendRaw({0, 0, 0});
+  ASSERT_TRUE(WriteFrame(ends_[1], std::vector<uint8_t>{'e'}, In(1000)));
+  EXPECT_EQ(whole(), std::vector<uint8_t>());
+  auto waited = reader.Read(ends_[0], 8, In(1000));
+  ASSERT_TRUE(waited) << "a reader that waits takes up where one that did not left off";
+  EXPECT_EQ(*waited, std::vector<uint8_t>({'e'}));
+
+  SendRaw({9, 0, 0, 0});
+  auto too_long = reader.ReadIfWhole(ends_[0], 8);
+  ASSERT_FALSE(too_long) << "a length beyond what it takes is refused before its bytes come";
+  EXPECT_EQ(too_long.error().kind, FrameFailure::kMalformed);
+  Close(1);
+  auto closed = FrameReader().ReadIfWhole(ends_[0], 8);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().kind, FrameFailure::kClosed);
+}
+
 TEST_F(Frames, AWaitingCheckMayEndTheWait) {
   int looks = 0;
-  auto ended = ReadFrame(ends_[0], 4, In(5000), {.interval = std::chrono::milliseconds(5), .check = [&]() -> Status {
+  auto ended =
+      FrameReader().Read(ends_[0], 4, In(5000), {.interval = std::chrono::milliseconds(5), .check = [&]() -> Status {
                                                    if (++looks < 3) return Ok();
                                                    return Error{"too much memory"};
                                                  }});

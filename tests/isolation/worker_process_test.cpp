@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace host {
 namespace {
@@ -72,6 +73,75 @@ TEST_F(FakeWorkers, EachEndIsToldApart) {
         Ending(Worker("worker", running + worker.script), worker.limits, std::chrono::milliseconds(300));
     EXPECT_EQ(ending, worker.ending + " while running GaugeUpdate (0x1)") << worker.script;
   }
+}
+
+// A host that waits on many workers at once is held up by none of them: an
+// answer that comes in pieces is taken once whole, what the worker reports
+// it runs is taken on the way, and one that sends part of an answer and
+// stalls is stopped once its deadline has passed, and not before.
+TEST_F(FakeWorkers, AnAnswerThatComesInPiecesHoldsUpNoOne) {
+  const fs::path halting = Worker("halting", std::string(kRunning) + R"(
+printf '\010\000'; sleep 0.5; printf '\000\000\241\145ready\365'
+printf '\010\000\000\000\241'; exec sleep 30)");
+  auto link = ProcessLink::Start(halting, {});
+  ASSERT_TRUE(link) << link.error().message;
+  constexpr std::chrono::milliseconds kPatience(300);
+  const auto far = [] { return Clock::now() + std::chrono::seconds(10); };
+  // Whether the link's signal shows something come by `deadline`.
+  const auto signalled = [&](Clock::time_point deadline) {
+    const AnswerSignal signal[] = {(*link)->answer_signal()};
+    return AwaitSignals(signal, deadline) == std::vector<size_t>({0});
+  };
+
+  ASSERT_TRUE(signalled(far()));
+  auto first = (*link)->ReceiveIfCome(kPatience, far());
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_FALSE(*first) << "half a length has come";
+  std::optional<protocol::Answer> answer;
+  while (!answer) {
+    ASSERT_TRUE(signalled(far()));
+    auto taken = (*link)->ReceiveIfCome(kPatience, far());
+    ASSERT_TRUE(taken) << taken.error().message;
+    answer = std::move(*taken);
+  }
+  EXPECT_TRUE(std::holds_alternative<protocol::Ready>(*answer));
+
+  do {
+    auto taken = (*link)->ReceiveIfCome(kPatience, far());
+    ASSERT_TRUE(taken) << taken.error().message;
+    ASSERT_FALSE(*taken) << "the answer is partial";
+  } while (signalled(Clock::now() + std::chrono::milliseconds(200)));
+  auto overdue = (*link)->ReceiveIfCome(kPatience, Clock::now());
+  ASSERT_FALSE(overdue);
+  EXPECT_EQ(overdue.error().message,
+            "the module's worker did not answer within 300 ms while running GaugeUpdate (0x1)");
+}
+
+// Nor is it held up by a worker that sends report after report of what it
+// runs: a look takes a few of them and leaves the rest for the next, and a
+// look past the deadline stops the worker, however many are waiting.
+TEST_F(FakeWorkers, AFloodOfReportsIsTakenAFewAtATime) {
+  const std::string report("\033\000\000\000\241\147running\161GaugeUpdate (0x1)", 31);
+  std::ofstream reports(folder / "reports", std::ios::binary);
+  for (int i = 0; i < 1000; ++i) reports << report;
+  reports.close();
+  auto link = ProcessLink::Start(Worker("flood", "cat " + (folder / "reports").string() + "; exec sleep 30"), {});
+  ASSERT_TRUE(link) << link.error().message;
+  const auto pending = [&](Clock::time_point deadline) {
+    const AnswerSignal signal[] = {(*link)->answer_signal()};
+    return !AwaitSignals(signal, deadline).empty();
+  };
+  ASSERT_TRUE(pending(Clock::now() + std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for every report to be sent
+  constexpr std::chrono::milliseconds kPatience(300);
+  auto look = (*link)->ReceiveIfCome(kPatience, Clock::now() + std::chrono::seconds(10));
+  ASSERT_TRUE(look) << look.error().message;
+  EXPECT_FALSE(*look);
+  EXPECT_TRUE(pending(Clock::now())) << "the look took every report";
+  auto overdue = (*link)->ReceiveIfCome(kPatience, Clock::now());
+  ASSERT_FALSE(overdue);
+  EXPECT_EQ(overdue.error().message,
+            "the module's worker did not answer within 300 ms while running GaugeUpdate (0x1)");
 }
 
 TEST_F(FakeWorkers, AWorkerThatHoldsTooMuchMemoryIsStopped) {

@@ -1,6 +1,7 @@
 #include "tools/gaugehost/serve/live_panel.h"
 
 #include <bit>
+#include <numeric>
 
 #include "tools/gaugehost/panel_file/panel_background.h"
 #include "tools/gaugehost/report/report_writer.h"
@@ -17,6 +18,9 @@ constexpr auto kTickPeriod =
 // How long a tick waits for the gauges: most of its period. A gauge not done
 // by then shows where it stood, and takes the next tick once it is.
 constexpr auto kTickWait = kTickPeriod * 3 / 4;
+// How long a wait for answers goes without a look at every gauge waited
+// for, which faults one that has waited beyond its patience.
+constexpr auto kLook = std::chrono::milliseconds(100);
 // How often the files are looked at; a change is loaded once it has held
 // still from one look to the next.
 constexpr int kTicksBetweenLooks = host::kTicksPerSecond / 4;
@@ -242,13 +246,47 @@ void LivePanel::TickAll(Clock::duration wait) {
     failures_changed = std::exchange(failures_changed_, false);
     page_readings_changed = std::exchange(page_readings_changed_, false);
   }
-  for (auto& gauge : gauges_) gauge->RequestTick(readings, failures);
+  for (auto& gauge : gauges_) gauge->SendTick(readings, failures);
   const Clock::time_point now = Clock::now();
-  const Clock::time_point deadline = wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
-  for (auto& gauge : gauges_) gauge->AwaitTick(deadline);
+  AwaitAnswers(wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max());
   // What a feed drives reaches the page in every state message: the panel
   // document changes for a reading a person set.
   Publish(failures_changed, page_readings_changed);
+}
+
+// The gauges' answers, taken as they come, until every gauge has answered or
+// `deadline` passes; every gauge still waited for then looks whether its
+// answer has come, and whether it has waited beyond its patience, as it
+// does in every look that nothing interrupts.
+void LivePanel::AwaitAnswers(Clock::time_point deadline) {
+  std::vector<ServedGauge*> waiting;
+  std::vector<host::AnswerSignal> signals;
+  for (auto& gauge : gauges_) {
+    if (auto signal = gauge->AwaitedAnswer()) {
+      waiting.push_back(gauge.get());
+      signals.push_back(*signal);
+    }
+  }
+  while (!waiting.empty()) {
+    const bool late = Clock::now() >= deadline;
+    std::vector<size_t> ready =
+        late ? std::vector<size_t>{} : host::AwaitSignals(signals, std::min(deadline, Clock::now() + kLook));
+    if (ready.empty()) {
+      ready.resize(waiting.size());
+      std::iota(ready.begin(), ready.end(), 0);
+    }
+    for (auto place = ready.rbegin(); place != ready.rend(); ++place) {
+      if (waiting[*place]->TakeAnswer()) {
+        // What it has taken (a report of what its worker runs) may have
+        // changed what to wait on.
+        signals[*place] = *waiting[*place]->AwaitedAnswer();
+        continue;
+      }
+      waiting.erase(waiting.begin() + static_cast<ptrdiff_t>(*place));
+      signals.erase(signals.begin() + static_cast<ptrdiff_t>(*place));
+    }
+    if (late) return;
+  }
 }
 
 void LivePanel::ReloadChanged() {

@@ -1,8 +1,8 @@
 // The live panel: every module served, ticked together at the host's rate.
-// Each gauge runs on threads of its own (served_gauge.h): a tick asks every
-// gauge at once and waits for them until a deadline within the tick, so that
-// a gauge whose worker stalls, or whose new version is loading, holds up no
-// other. What the page asks (the panel, pictures, the latest state,
+// Each gauge runs in a worker of its own (served_gauge.h): a tick sends every
+// gauge its tick, then waits for all their answers at once until a deadline
+// within the tick, so that a gauge whose worker stalls, or whose new version
+// is loading, holds up no other. What the page asks (the panel, pictures, the latest state,
 // tooltips) is read from snapshots the tick thread publishes; what the page
 // sets (readings, failures) waits for the next tick. Nothing grows with the
 // time it runs.
@@ -100,6 +100,7 @@ class LivePanel {
 
  private:
   void TickAll(std::chrono::steady_clock::duration wait);
+  void AwaitAnswers(std::chrono::steady_clock::time_point deadline);
   void ReloadChanged();
   void ReloadFile();
   void TakeFile(PanelFile file);

@@ -89,7 +89,6 @@ std::set<uint32_t> FailureKeys(const GaugeLook& look, size_t element) {
 ServedGauge::ServedGauge(std::filesystem::path path, PanelLog events, host::LinkStarter links)
     : path_(std::move(path)), events_(std::move(events)), links_(std::move(links)) {
   view_.file = path_;
-  runner_ = std::thread([this] { Run(); });
   loader_ = std::thread([this] { LoadWhenAsked(); });
 }
 
@@ -105,7 +104,6 @@ void ServedGauge::Interrupt() {
 
 ServedGauge::~ServedGauge() {
   Interrupt();
-  runner_.join();
   loader_.join();
   if (events_ && session_) events_(path_.string() + ": stopped");
 }
@@ -119,8 +117,15 @@ void ServedGauge::Load() {
 }
 
 void ServedGauge::AwaitLoaded() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return stopping_ || (!load_asked_ && !loading_ && !loaded_); });
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || loaded_ || (!load_asked_ && !loading_); });
+      if (stopping_ || !loaded_) return;
+    }
+    // A load asked for meanwhile starts once this version is in.
+    SwapIn();
+  }
 }
 
 bool ServedGauge::Changed() {
@@ -136,22 +141,40 @@ bool ServedGauge::Changed() {
   return settled;
 }
 
-void ServedGauge::RequestTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures) {
-  std::lock_guard lock(mutex_);
-  for (const host::Reading& reading : readings) {
-    new_readings_[reading.token] = reading.value;
-    readings_[reading.token] = reading.value;
+void ServedGauge::SendTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures) {
+  for (const host::Reading& reading : readings) new_readings_[reading.token] = reading.value;
+  bool swap = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (const host::Reading& reading : readings) readings_[reading.token] = reading.value;
+    swap = loaded_.has_value();
   }
-  active_failures_ = active_failures;
-  ++ticks_asked_;
-  changed_.notify_all();
+  if (swap) SwapIn();
+  if (!session_ || awaited_) return;
+  std::vector<host::Reading> sent;
+  for (const auto& [token, value] : new_readings_) sent.push_back({token, value});
+  new_readings_.clear();
+  if (const support::Status ticked = session_->SendTick(sent); !ticked) return Fail(ticked.error().message);
+  awaited_ = active_failures;
 }
 
-void ServedGauge::AwaitTick(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  const auto ticked = [this] { return stopping_ || ticks_done_ == ticks_asked_; };
-  if (deadline == std::chrono::steady_clock::time_point::max()) return changed_.wait(lock, ticked);
-  changed_.wait_until(lock, deadline, ticked);
+std::optional<host::AnswerSignal> ServedGauge::AwaitedAnswer() const {
+  if (!awaited_) return std::nullopt;
+  return session_->answer_signal();
+}
+
+bool ServedGauge::TakeAnswer() {
+  if (!awaited_) return false;
+  const support::Result<bool> taken = session_->TakeTick();
+  if (!taken) {
+    Fail(taken.error().message);
+    return false;
+  }
+  if (!*taken) return true;
+  const std::set<uint32_t> failures = *std::exchange(awaited_, std::nullopt);
+  std::lock_guard lock(mutex_);
+  view_.states = HeldStill(*view_.look, view_.states, session_->states(), failures);
+  return false;
 }
 
 GaugeView ServedGauge::View() const {
@@ -165,81 +188,65 @@ std::vector<host::Reading> ServedGauge::AllReadings() const {
   return all;
 }
 
-// The running thread: swaps in each version loaded, and ticks the one that
-// runs as the panel asks.
-void ServedGauge::Run() {
+void ServedGauge::SwapIn() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || loaded_ || ticks_done_ != ticks_asked_; });
-    if (stopping_) return;
-    if (loaded_) {
-      SwapIn(lock);
-    } else {
-      Tick(lock);
-    }
-    changed_.notify_all();
-  }
-}
-
-void ServedGauge::SwapIn(std::unique_lock<std::mutex>& lock) {
+  if (!loaded_) return;
   Loaded loaded = std::move(*loaded_);
   loaded_.reset();
   std::optional<host::GaugeSession> retired = std::exchange(session_, std::move(loaded.session));
+  awaited_.reset();
   ++view_.version;
   view_.look = std::move(loaded.look);
   view_.states = session_ ? session_->states() : std::vector<host::ElementState>{};
   view_.fault.reset();
-  // The new version was given the readings of its load; the next tick gives
-  // it every one since.
+  // The new version was given the readings of its load; its first tick
+  // gives it every one since.
   new_readings_ = readings_;
   const std::string line = path_.string() + (session_ ? ": loaded, version " + std::to_string(view_.version)
                                                       : ": cannot be loaded: " + loaded.fault);
   if (!session_) view_.fault = loaded.fault;
   lock.unlock();
-  retired.reset();  // ends the worker of the version before
+  changed_.notify_all();
+  if (retired) Retire(std::move(*retired));
   if (events_) events_(line);
-  lock.lock();
 }
 
-void ServedGauge::Tick(std::unique_lock<std::mutex>& lock) {
-  const uint64_t asked = ticks_asked_;
-  if (!session_) {
-    ticks_done_ = asked;
-    return;
+// A gauge that fails stops, with its fault, until its file changes.
+void ServedGauge::Fail(const std::string& fault) {
+  awaited_.reset();
+  Retire(std::move(*session_));
+  session_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;  // the panel stopped it: no fault of the module's
+    view_.fault = fault;
+    view_.look.reset();
+    view_.states.clear();
   }
-  std::vector<host::Reading> readings;
-  for (const auto& [token, value] : new_readings_) readings.push_back({token, value});
-  new_readings_.clear();
-  const std::set<uint32_t> failures = active_failures_;
-  lock.unlock();
-  const support::Status ticked = session_->Tick(readings);
-  if (!ticked) return Fail(lock, ticked.error().message, asked);
-  lock.lock();
-  ticks_done_ = asked;
-  view_.states = HeldStill(*view_.look, view_.states, session_->states(), failures);
-}
-
-// A gauge that fails stops, with its fault, until its file changes. Called
-// with the lock released; returns with it held.
-void ServedGauge::Fail(std::unique_lock<std::mutex>& lock, const std::string& fault, uint64_t tick) {
-  session_.reset();  // ends its worker
-  lock.lock();
-  if (stopping_) return;  // the panel stopped it: no fault of the module's
-  lock.unlock();
   if (events_) events_(path_.string() + ": stopped by a fault: " + fault);
-  lock.lock();
-  ticks_done_ = tick;
-  view_.fault = fault;
-  view_.look.reset();
-  view_.states.clear();
 }
 
-// The loading thread: loads each version asked for, on the side.
+void ServedGauge::Retire(host::GaugeSession session) {
+  session.stopper().Stop();
+  std::lock_guard lock(mutex_);
+  retired_.push_back(std::move(session));
+  changed_.notify_all();
+}
+
+// The loading thread: reaps the workers of the versions retired, and loads
+// each version asked for, on the side.
 void ServedGauge::LoadWhenAsked() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || (load_asked_ && !loaded_); });
+    changed_.wait(lock, [this] { return stopping_ || !retired_.empty() || (load_asked_ && !loaded_); });
     if (stopping_) return;
+    if (!retired_.empty()) {
+      std::vector<host::GaugeSession> ending = std::exchange(retired_, {});
+      lock.unlock();
+      ending.clear();
+      lock.lock();
+      continue;
+    }
     load_asked_ = false;
     loading_ = true;
     const std::vector<host::Reading> readings = AllReadings();

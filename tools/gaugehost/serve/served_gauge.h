@@ -1,8 +1,10 @@
 // One module of the live panel: its file, watched for changes; its gauge,
-// run in a worker of its own by a thread of its own, so that a worker that
-// stalls holds up its own gauge alone; each new version of the file loaded
-// on a second thread while the version before runs on, and swapped in once
-// it is ready; or, while it cannot run, the message that says why.
+// run in a worker of its own and ticked by the panel's tick thread, which
+// sends a tick and takes its answer once it has come, without waiting for
+// it, so that a worker that stalls holds up its own gauge alone; each new
+// version of the file loaded on a thread of the gauge's own while the
+// version before runs on, and swapped in between ticks once it is ready; or,
+// while it cannot run, the message that says why.
 #pragma once
 
 #include <cairo.h>
@@ -90,18 +92,23 @@ class ServedGauge {
   // reading the gauge has been given; the version that runs goes on until the
   // new one is ready. A load asked for during one starts when it ends.
   void Load();
-  // Until every load asked for has ended and its version is swapped in.
+  // Until every load asked for has ended, and its version is swapped in.
   void AwaitLoaded();
   // Whether the file has changed and stayed so since the last look.
   bool Changed();
 
-  // Asks for a tick with new readings (added to any not yet taken) and the
-  // active failures, in which the elements bound to one hold still; returns
-  // at once. A gauge still busy with the tick before takes it after.
-  void RequestTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures);
-  // Until the tick asked for last is done, or `deadline` passes (the
-  // largest time point: for as long as it takes).
-  void AwaitTick(std::chrono::steady_clock::time_point deadline);
+  // What the panel's tick thread does to tick the gauge, with those of the other
+  // gauges between. SendTick swaps in a version that has loaded, then sends
+  // a tick with new readings (added to any not yet sent) and the active
+  // failures, in which the elements bound to one hold still; a gauge whose
+  // tick before is still unanswered takes them with its next. AwaitedAnswer
+  // is what to wait on while an answer is awaited. TakeAnswer takes the
+  // answer if it has come, without waiting; a gauge whose answer has not
+  // come within its session's patience, or whose worker has ended, stops by
+  // a fault. Whether it still awaits an answer.
+  void SendTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures);
+  std::optional<host::AnswerSignal> AwaitedAnswer() const;
+  bool TakeAnswer();
 
   GaugeView View() const;
   // Stops its threads' work at once, from any thread: its workers end, and a
@@ -117,12 +124,13 @@ class ServedGauge {
     std::string fault;
   };
 
-  void Run();
   void LoadWhenAsked();
   Loaded LoadVersion(const std::vector<host::Reading>& readings);
-  void SwapIn(std::unique_lock<std::mutex>& lock);
-  void Tick(std::unique_lock<std::mutex>& lock);
-  void Fail(std::unique_lock<std::mutex>& lock, const std::string& fault, uint64_t tick);
+  void SwapIn();
+  void Fail(const std::string& fault);
+  // Stops the worker of a version that no longer runs at once, and leaves
+  // the rest of its end to the loading thread.
+  void Retire(host::GaugeSession session);
   std::vector<host::Reading> AllReadings() const;
 
   const std::filesystem::path path_;
@@ -134,21 +142,19 @@ class ServedGauge {
   bool stopping_ = false;
   bool load_asked_ = false;
   bool loading_ = false;
-  std::optional<Loaded> loaded_;  // ready to swap in
-  uint64_t ticks_asked_ = 0;
-  uint64_t ticks_done_ = 0;
-  std::map<uint32_t, double> new_readings_;  // not yet taken by a tick
+  std::optional<Loaded> loaded_;             // ready to swap in
   std::map<uint32_t, double> readings_;      // every reading given, for a version loaded anew
-  std::set<uint32_t> active_failures_;
+  std::vector<host::GaugeSession> retired_;  // versions swapped out or faulted, their workers to be reaped
   GaugeView view_;
 
-  // The tick thread's alone (and the caller's of the first Load).
+  // The tick thread's alone.
   FileIdentity loaded_identity_;
   std::optional<FileIdentity> seen_;  // a change not yet loaded, when there is one
-  // The running thread's alone.
   std::optional<host::GaugeSession> session_;
+  std::map<uint32_t, double> new_readings_;  // not yet sent
+  // The active failures of the tick sent, while its answer is awaited.
+  std::optional<std::set<uint32_t>> awaited_;
 
-  std::thread runner_;
   std::thread loader_;
 };
 
