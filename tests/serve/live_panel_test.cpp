@@ -33,7 +33,7 @@ constexpr uint32_t kEngineTempToken = 181;
 constexpr uint32_t kRpmFailure = 2;  // bound to the RPM needle alone
 
 json State(const gaugehost::LivePanel& panel) { return json::parse(panel.Snapshot()->state); }
-json Panel(const gaugehost::LivePanel& panel) { return json::parse(panel.Snapshot()->panel); }
+json Panel(const gaugehost::LivePanel& panel) { return json::parse(panel.Snapshot()->panel()); }
 
 double Angle(const gaugehost::LivePanel& panel, size_t gauge) {
   return State(panel)["gauges"][gauge]["elements"][0]["angle"].get<double>();

@@ -71,7 +71,7 @@ TEST(PanelDocument, RefusesAReadingThatIsNoNumberAndQuotesItBack) {
 TEST(PanelDocument, TheStatePlacesTheCompassCardBehindItsWindow) {
   gaugehost::LivePanel panel({ModulePath("compass"), ModulePath("rpm")});
   panel.Load();
-  const json card = json::parse(panel.Snapshot()->panel)["gauges"][0]["elements"][0];
+  const json card = json::parse(panel.Snapshot()->panel())["gauges"][0]["elements"][0];
   ASSERT_EQ(card["kind"], "moving image");
   ASSERT_EQ(card["width"], 609);
   EXPECT_TRUE(card["frame"].is_string()) << card;

@@ -37,6 +37,16 @@ bool PanelChanged(const std::vector<GaugeView>& before, const std::vector<GaugeV
 
 }  // namespace
 
+const std::string& PanelDocumentOnce::Text() const {
+  std::call_once(made_, [this] { text_ = PanelDocument(gauges_, frame_, readings_, active_failures_, *catalogue_); });
+  return text_;
+}
+
+const std::string& PanelSnapshot::panel() const {
+  static const std::string kNone;
+  return document ? document->Text() : kNone;
+}
+
 const ServedPicture* PanelSnapshot::PictureNamed(std::string_view name) const {
   if (frame.background && frame.background->name == name) return frame.background.get();
   for (const GaugeView& gauge : gauges) {
@@ -148,7 +158,7 @@ std::shared_ptr<const PanelSnapshot> LivePanel::WaitForChange(uint64_t tick, uin
 }
 
 void LivePanel::UseFlightData(VariableCatalogue catalogue, std::unique_ptr<FlightInputs> inputs) {
-  catalogue_ = std::move(catalogue);
+  catalogue_ = std::make_shared<const VariableCatalogue>(std::move(catalogue));
   inputs_ = std::move(inputs);
 }
 
@@ -415,12 +425,13 @@ void LivePanel::Publish(bool failures_changed, bool readings_changed) {
   next->panel_version = last->panel_version + (panel_changed ? 1 : 0);
   // New readings change only the values the document holds: the page reads
   // them after it reconnects, but need not lay its panel out again.
-  next->panel = panel_changed || readings_changed
-                    ? PanelDocument(next->gauges, next->frame, readings, failures, catalogue_)
-                    : last->panel;
   const Clock::time_point now = Clock::now();
   RecordFlight(now, readings);
   next->state = StateMessage(next->tick, next->gauges, failures, FlightState(now, readings));
+  next->document = panel_changed || readings_changed
+                       ? std::make_shared<const PanelDocumentOnce>(next->gauges, next->frame, std::move(readings),
+                                                                   failures, catalogue_)
+                       : last->document;
   {
     std::lock_guard lock(mutex_);
     snapshot_ = std::move(next);

@@ -29,15 +29,44 @@
 
 namespace gaugehost {
 
+// The /panel document, made from what it shows when a page first asks for
+// it: most ticks no page does, and making it for every gauge on every tick
+// a person moves a control cost more than the tick itself.
+class PanelDocumentOnce {
+ public:
+  PanelDocumentOnce(std::vector<GaugeView> gauges, PanelFrame frame, std::map<uint32_t, double> readings,
+                    std::set<uint32_t> active_failures, std::shared_ptr<const VariableCatalogue> catalogue)
+      : gauges_(std::move(gauges)),
+        frame_(std::move(frame)),
+        readings_(std::move(readings)),
+        active_failures_(std::move(active_failures)),
+        catalogue_(std::move(catalogue)) {}
+
+  const std::string& Text() const;
+
+ private:
+  const std::vector<GaugeView> gauges_;
+  const PanelFrame frame_;
+  const std::map<uint32_t, double> readings_;
+  const std::set<uint32_t> active_failures_;
+  const std::shared_ptr<const VariableCatalogue> catalogue_;
+  mutable std::once_flag made_;
+  mutable std::string text_;
+};
+
 // What the page reads, as of one tick.
 struct PanelSnapshot {
   uint64_t tick = 0;
   uint64_t panel_version = 0;  // counts the changes of the panel document
-  std::string panel;           // the /panel document
-  std::string state;           // the latest state message
+  // The /panel document; shared with the snapshots before while neither the
+  // panel nor the readings in it change.
+  std::shared_ptr<const PanelDocumentOnce> document;
+  std::string state;  // the latest state message
   std::vector<GaugeView> gauges;
   PanelFrame frame;
 
+  // The /panel document: empty before the first tick.
+  const std::string& panel() const;
   // A picture of a running gauge, or the background, by its name, or null.
   const ServedPicture* PictureNamed(std::string_view name) const;
   // The failure keys the running gauges declare.
@@ -139,7 +168,8 @@ class LivePanel {
   bool page_readings_changed_ = false;
   std::map<uint32_t, bool> hand_changes_;  // held (true) or handed back since the last tick
   // The tick thread's alone, once set.
-  VariableCatalogue catalogue_ = *VariableCatalogue::BuiltIn();
+  std::shared_ptr<const VariableCatalogue> catalogue_ =
+      std::make_shared<const VariableCatalogue>(*VariableCatalogue::BuiltIn());
   std::unique_ptr<FlightInputs> inputs_;
   std::vector<uint32_t> recorded_;  // the recording's columns, once it has begun
 

@@ -205,7 +205,7 @@ PanelRoutes::PanelRoutes(LivePanel& panel, PanelLog log) : panel_(panel), log_(s
       {get, std::regex("/cockpit"), [](auto&, auto&) { return PageFile("cockpit.html"); }},
       {get, std::regex("/favicon.ico"), [](auto&, auto&) { return PageFile("favicon.svg"); }},
       {get, std::regex("/page/([A-Za-z0-9_.-]+)"), [](auto&, auto& path) { return PageFile(Group(path, 1)); }},
-      {get, std::regex("/panel"), [this](auto&, auto&) { return Ok("application/json", panel_.Snapshot()->panel); }},
+      {get, std::regex("/panel"), [this](auto&, auto&) { return Ok("application/json", panel_.Snapshot()->panel()); }},
       {get, std::regex(R"(/pictures/([0-9a-f]{32})\.png)"), [this](auto&, auto& path) { return Picture(path); }},
       {get, std::regex("/tooltip"), [this](auto& request, auto&) { return Tooltip(Query(Text(request.target()))); }},
       {get, std::regex("/events"), [this](auto& request, auto&) { return Events(request); }},
