@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,10 @@ namespace {
 // A routine's name as the worker reports it is the worker's text, and may be
 // anything; a message shows this much of it.
 constexpr size_t kMaxRoutineText = 200;
+
+// The request pipe's size: a request of the 4,096 readings a message holds
+// at most is about 110 KiB.
+constexpr int kRequestPipeBytes = 256 << 10;
 
 std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -163,6 +168,14 @@ Result<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& program,
   for (int end : {worker.to_worker_, worker.from_worker_, worker.errors_}) {
     if (auto set = NonBlocking(end); !set) return set.error();
   }
+  // Room for a request of every reading a panel holds, twice over, so that
+  // sending one to a worker that has taken the one before never waits on
+  // it: a worker stopped meanwhile is then found out by its answer's
+  // deadline alone. A kernel that refuses the size (a user's allowance of
+  // pipe memory spent) leaves the pipe at its own, where a large request
+  // waits for the worker within the sender's deadline instead: slower to
+  // find out, never wrong, so the refusal is not an error.
+  (void)fcntl(worker.to_worker_, F_SETPIPE_SZ, kRequestPipeBytes);
   return worker;
 }
 
@@ -211,6 +224,7 @@ void WorkerStopper::Stop() const {
 
 Status WorkerProcess::Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience) {
   if (pid_ <= 0) return Error{"the worker has ended"};
+  running_.clear();  // nothing of this request runs until the worker says so
   memory_watched_ = Clock::now();
   auto sent = WriteFrame(to_worker_, frame, memory_watched_ + patience);
   if (sent) return Ok();
@@ -230,7 +244,12 @@ Status WorkerProcess::WatchMemory() {
 }
 
 Error WorkerProcess::TimedOut(const FrameError& cause, std::chrono::milliseconds patience) {
-  stopped_for_ = "did not answer within " + std::to_string(patience.count()) + " ms";
+  // A request still in the pipe was never read: the worker took none, which
+  // tells a deaf worker from one busy with the request.
+  int unread = 0;
+  const bool untaken = ioctl(to_worker_, FIONREAD, &unread) == 0 && unread > 0;
+  stopped_for_ =
+      (untaken ? "took no request within " : "did not answer within ") + std::to_string(patience.count()) + " ms";
   return Ended(cause);
 }
 

@@ -113,7 +113,7 @@ class WorkerProcess {
   int errors_ = -1;  // the worker's error output: read once it has ended
   WorkerLimits limits_;
   bool ready_ = false;
-  std::string running_;                     // the routine the worker last said it runs
+  std::string running_;                     // the routine the worker last said it runs for the request in hand
   std::optional<std::string> stopped_for_;  // why the host stopped it, when it did
   FrameReader answers_;                     // what has come of the next frame
   Clock::time_point memory_watched_;        // when its memory was last looked at

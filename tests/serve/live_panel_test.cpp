@@ -248,45 +248,52 @@ TEST(LivePanel, AModuleThatFaultsShowsItsFaultAndTheOthersRunOn) {
 
 // A worker that stalls holds up its own gauge alone: every step ends at its
 // deadline with the other gauge ticked, and the stalled one, once its answer
-// is overdue beyond its session's patience, stops by a fault.
+// is overdue beyond its session's patience, stops by a fault. So too when
+// the tick sent to it holds more readings than its pipe takes at once.
 TEST(LivePanel, AStalledWorkerFaultsItsOwnGaugeAloneAtItsPatience) {
   constexpr auto kStepWait = std::chrono::milliseconds(40);
-  gaugehost::LivePanel panel({ModulePath("rpm"), ModulePath("rpm")});
-  panel.Load();
-  const std::vector<pid_t> workers = ChildrenOf(getpid());
-  ASSERT_EQ(workers.size(), 2u);
-  kill(workers[0], SIGSTOP);
-  const auto faulted = [&] {
-    const json gauges = State(panel)["gauges"];
-    for (size_t gauge : {0, 1}) {
-      if (!gauges[gauge]["fault"].is_null()) return std::optional(gauge);
+  for (const uint32_t more_readings : {0u, 4000u}) {
+    SCOPED_TRACE(std::to_string(more_readings) + " more readings in the first tick after the stall");
+    gaugehost::LivePanel panel({ModulePath("rpm"), ModulePath("rpm")});
+    panel.Load();
+    const std::vector<pid_t> workers = ChildrenOf(getpid());
+    ASSERT_EQ(workers.size(), 2u);
+    kill(workers[0], SIGSTOP);
+    // Tokens past 65535 and values a float cannot hold: about 27 bytes each.
+    for (uint32_t i = 0; i < more_readings; ++i) ASSERT_TRUE(panel.SetReading(100000 + i, i + 0.1));
+    const auto faulted = [&] {
+      const json gauges = State(panel)["gauges"];
+      for (size_t gauge : {0, 1}) {
+        if (!gauges[gauge]["fault"].is_null()) return std::optional(gauge);
+      }
+      return std::optional<size_t>();
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int steps = 0;
+    std::set<double> angles[2];
+    while (!faulted() && std::chrono::steady_clock::now() < give_up) {
+      panel.SetReading(kRpmToken, 1000 + 100 * (steps++ % 80));
+      panel.Step(kStepWait);
+      const json gauges = State(panel)["gauges"];
+      for (size_t gauge : {0, 1}) {
+        if (gauges[gauge]["fault"].is_null()) angles[gauge].insert(gauges[gauge]["elements"][0]["angle"].get<double>());
+      }
     }
-    return std::optional<size_t>();
-  };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int steps = 0;
-  std::set<double> angles[2];
-  while (!faulted() && std::chrono::steady_clock::now() < give_up) {
-    panel.SetReading(kRpmToken, 1000 + 100 * (steps++ % 80));
-    panel.Step(kStepWait);
-    const json gauges = State(panel)["gauges"];
-    for (size_t gauge : {0, 1}) {
-      if (gauges[gauge]["fault"].is_null()) angles[gauge].insert(gauges[gauge]["elements"][0]["angle"].get<double>());
-    }
+    ASSERT_TRUE(faulted());
+    const size_t stalled = *faulted();
+    // Stopped before it read its tick: it took no request, and ran nothing.
+    EXPECT_THAT(State(panel)["gauges"][stalled]["fault"].get<std::string>(),
+                ::testing::EndsWith("the module's worker took no request within 5000 ms"));
+    // Steps that waited for the stalled worker would be a few, each as long as
+    // its patience.
+    EXPECT_GE(steps, 20);
+    EXPECT_GE(angles[1 - stalled].size(), 20u) << "the other gauge ticked on";
+    EXPECT_LE(angles[stalled].size(), 2u) << "the stalled gauge held still";
+    panel.SetReading(kRpmToken, 500);
+    const double before = Angle(panel, 1 - stalled);
+    panel.Step();
+    EXPECT_NE(Angle(panel, 1 - stalled), before);
   }
-  ASSERT_TRUE(faulted());
-  const size_t stalled = *faulted();
-  EXPECT_THAT(State(panel)["gauges"][stalled]["fault"].get<std::string>(),
-              ::testing::HasSubstr("did not answer within 5000 ms"));
-  // Steps that waited for the stalled worker would be a few, each as long as
-  // its patience.
-  EXPECT_GE(steps, 20);
-  EXPECT_GE(angles[1 - stalled].size(), 20u) << "the other gauge ticked on";
-  EXPECT_LE(angles[stalled].size(), 2u) << "the stalled gauge held still";
-  panel.SetReading(kRpmToken, 500);
-  const double before = Angle(panel, 1 - stalled);
-  panel.Step();
-  EXPECT_NE(Angle(panel, 1 - stalled), before);
 }
 
 // An hour of ticks, as fast as they go, with every needle swinging.
