@@ -62,11 +62,15 @@ Status GaugeSession::Tick(std::span<const Reading> readings, protocol::Run run) 
   return ReceiveTick();
 }
 
-Status GaugeSession::SendTick(std::span<const Reading> readings, protocol::Run run) {
+Status GaugeSession::SendTick(std::span<const Reading> readings, protocol::Run run, Clock::time_point taken_by) {
   if (!link_) return Named(Error{"the session has ended"});
   const protocol::TickRequest request{.readings = {readings.begin(), readings.end()}, .run = run};
   tick_sent_ = Clock::now();
-  if (auto sent = link_->Send(request, patience_); !sent) return Named(sent.error());
+  const auto until_taken_by = taken_by <= tick_sent_ ? std::chrono::milliseconds(0)
+                              : taken_by - tick_sent_ < patience_
+                                  ? std::chrono::ceil<std::chrono::milliseconds>(taken_by - tick_sent_)
+                                  : patience_;
+  if (auto sent = link_->Send(request, until_taken_by); !sent) return Named(sent.error());
   return Ok();
 }
 

@@ -46,7 +46,11 @@ class GaugeSession {
   // workers at once. ReceiveTick waits for the answer; TakeTick takes it if
   // it has come whole, without waiting: false while it has not, and an error
   // once it has not come within the session's patience from SendTick.
-  Status SendTick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1});
+  // SendTick's worker must take the request by `taken_by` as well as within
+  // the session's patience: a caller that ticks many gauges gives it its
+  // tick's deadline, so that one worker that reads nothing holds up no other.
+  Status SendTick(std::span<const Reading> readings = {}, protocol::Run run = {.ticks = 1},
+                  Clock::time_point taken_by = Clock::time_point::max());
   Status ReceiveTick();
   Result<bool> TakeTick();
   // What tells that the answer to the tick sent has begun to come, for one

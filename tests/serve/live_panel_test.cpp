@@ -14,6 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <variant>
 
 #include "tests/hostile/hostile_module.h"
 #include "tests/in_process_session.h"
@@ -294,6 +295,55 @@ TEST(LivePanel, AStalledWorkerFaultsItsOwnGaugeAloneAtItsPatience) {
     panel.Step();
     EXPECT_NE(Angle(panel, 1 - stalled), before);
   }
+}
+
+// An in-process link that notes how long each tick's request was given to
+// be taken: what a worker that reads nothing would hold the tick thread for.
+class TickPatienceLink : public host::WorkerLink {
+ public:
+  TickPatienceLink(std::unique_ptr<host::WorkerLink> link,
+                   std::shared_ptr<std::vector<std::chrono::milliseconds>> noted)
+      : link_(std::move(link)), noted_(std::move(noted)) {}
+  support::Status Send(const host::protocol::Request& request, std::chrono::milliseconds patience) override {
+    if (std::holds_alternative<host::protocol::TickRequest>(request)) noted_->push_back(patience);
+    return link_->Send(request, patience);
+  }
+  support::Result<host::protocol::Answer> Receive(std::chrono::milliseconds patience) override {
+    return link_->Receive(patience);
+  }
+  support::Result<std::optional<host::protocol::Answer>> ReceiveIfCome(std::chrono::milliseconds patience,
+                                                                       host::Clock::time_point deadline) override {
+    return link_->ReceiveIfCome(patience, deadline);
+  }
+  host::AnswerSignal answer_signal() const override { return link_->answer_signal(); }
+  support::Error Broken(const std::string& what) override { return link_->Broken(what); }
+  bool RanModuleCode() const override { return link_->RanModuleCode(); }
+  host::WorkerStopper stopper() const override { return link_->stopper(); }
+
+ private:
+  std::unique_ptr<host::WorkerLink> link_;
+  std::shared_ptr<std::vector<std::chrono::milliseconds>> noted_;
+};
+
+// A tick is sent to be taken within the step's wait, so that a worker that
+// reads nothing holds the tick thread no longer than a tick; a step with no
+// wait leaves it the session's patience.
+TEST(LivePanel, ATickIsToBeTakenWithinTheStep) {
+  auto noted = std::make_shared<std::vector<std::chrono::milliseconds>>();
+  const host::LinkStarter watched =
+      [noted](const host::WorkerLimits& limits) -> support::Result<std::unique_ptr<host::WorkerLink>> {
+    auto link = host::InProcessLinks()(limits);
+    if (!link) return link.error();
+    return std::unique_ptr<host::WorkerLink>(std::make_unique<TickPatienceLink>(std::move(*link), noted));
+  };
+  gaugehost::LivePanel panel({ModulePath("rpm")}, {}, watched);
+  panel.Load();
+  panel.Step(std::chrono::milliseconds(40));
+  ASSERT_EQ(noted->size(), 1u);
+  EXPECT_LE(noted->back(), std::chrono::milliseconds(40));
+  panel.Step();
+  ASSERT_EQ(noted->size(), 2u);
+  EXPECT_EQ(noted->back(), std::chrono::milliseconds(5000));
 }
 
 // An hour of ticks, as fast as they go, with every needle swinging.

@@ -256,9 +256,10 @@ void LivePanel::TickAll(Clock::duration wait) {
     failures_changed = std::exchange(failures_changed_, false);
     page_readings_changed = std::exchange(page_readings_changed_, false);
   }
-  for (auto& gauge : gauges_) gauge->SendTick(readings, failures);
   const Clock::time_point now = Clock::now();
-  AwaitAnswers(wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max());
+  const Clock::time_point deadline = wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
+  for (auto& gauge : gauges_) gauge->SendTick(readings, failures, deadline);
+  AwaitAnswers(deadline);
   // What a feed drives reaches the page in every state message: the panel
   // document changes for a reading a person set.
   Publish(failures_changed, page_readings_changed);

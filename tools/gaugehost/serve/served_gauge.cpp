@@ -141,7 +141,8 @@ bool ServedGauge::Changed() {
   return settled;
 }
 
-void ServedGauge::SendTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures) {
+void ServedGauge::SendTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures,
+                           std::chrono::steady_clock::time_point deadline) {
   for (const host::Reading& reading : readings) new_readings_[reading.token] = reading.value;
   bool swap = false;
   {
@@ -154,7 +155,9 @@ void ServedGauge::SendTick(std::span<const host::Reading> readings, const std::s
   std::vector<host::Reading> sent;
   for (const auto& [token, value] : new_readings_) sent.push_back({token, value});
   new_readings_.clear();
-  if (const support::Status ticked = session_->SendTick(sent); !ticked) return Fail(ticked.error().message);
+  if (const support::Status ticked = session_->SendTick(sent, {.ticks = 1}, deadline); !ticked) {
+    return Fail(ticked.error().message);
+  }
   awaited_ = active_failures;
 }
 

@@ -100,13 +100,15 @@ class ServedGauge {
   // What the panel's tick thread does to tick the gauge, with those of the other
   // gauges between. SendTick swaps in a version that has loaded, then sends
   // a tick with new readings (added to any not yet sent) and the active
-  // failures, in which the elements bound to one hold still; a gauge whose
+  // failures, in which the elements bound to one hold still, to be taken by
+  // the worker by the tick's `deadline`; a gauge whose
   // tick before is still unanswered takes them with its next. AwaitedAnswer
   // is what to wait on while an answer is awaited. TakeAnswer takes the
   // answer if it has come, without waiting; a gauge whose answer has not
   // come within its session's patience, or whose worker has ended, stops by
   // a fault. Whether it still awaits an answer.
-  void SendTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures);
+  void SendTick(std::span<const host::Reading> readings, const std::set<uint32_t>& active_failures,
+                std::chrono::steady_clock::time_point deadline);
   std::optional<host::AnswerSignal> AwaitedAnswer() const;
   bool TakeAnswer();
 
