@@ -332,8 +332,8 @@ TEST(FeedSources, CountLinesOverTheLastWholeSecond) {
 }
 
 TEST(FeedSources, OpenOnTheAddressTheyAreGivenOrSayWhyNot) {
-  for (const std::string spec : {"udp:0", "udp:127.0.0.1:0"}) {
-    auto feed = OpenFeed(spec, {}, BuiltInFormat());
+  for (const std::string source : {"udp:0", "udp:127.0.0.1:0"}) {
+    auto feed = OpenFeed(source, {}, BuiltInFormat());
     ASSERT_TRUE(feed) << feed.error().message;
     EXPECT_THAT((*feed)->Describe(), ::testing::StartsWith("udp 127.0.0.1:"));
   }
@@ -344,9 +344,9 @@ TEST(FeedSources, OpenOnTheAddressTheyAreGivenOrSayWhyNot) {
       {"udp:localhost:5500", "cannot listen for the feed on udp localhost:5500: the address is not an IPv4 or IPv6"},
       {"udp:1.2.3:5500", "cannot listen for the feed on udp 1.2.3:5500: the address is not"},
   };
-  for (const auto& [spec, message] : refused) {
-    auto feed = OpenFeed(spec, {}, BuiltInFormat());
-    ASSERT_FALSE(feed) << spec;
+  for (const auto& [source, message] : refused) {
+    auto feed = OpenFeed(source, {}, BuiltInFormat());
+    ASSERT_FALSE(feed) << source;
     EXPECT_THAT(feed.error().message, ::testing::StartsWith(message));
   }
   EXPECT_THAT(OpenFeed("udp:0", {.only_from = "::1"}, BuiltInFormat()).error().message,

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kDefaultAddress = "127.0.0.1";
 
-support::Error BadSpec(std::string_view spec, const std::string& why) {
-  return {"the feed '" + std::string(spec) + "': " + why +
+support::Error BadSource(std::string_view source, const std::string& why) {
+  return {"the feed '" + std::string(source) + "': " + why +
           " (expected udp:PORT, udp:ADDRESS:PORT, udp:[IPV6]:PORT or - for standard input)"};
 }
 
@@ -27,14 +27,14 @@ std::optional<uint16_t> Port(std::string_view text) {
 
 }  // namespace
 
-support::Result<std::unique_ptr<FeedSource>> OpenFeed(std::string_view spec, const FeedOptions& options,
+support::Result<std::unique_ptr<FeedSource>> OpenFeed(std::string_view source, const FeedOptions& options,
                                                       FeedFormat format) {
-  if (spec == "-") {
-    if (options.only_from) return BadSpec(spec, "standard input has no sender to choose");
+  if (source == "-") {
+    if (options.only_from) return BadSource(source, "standard input has no sender to choose");
     return std::unique_ptr<FeedSource>(new StreamFeed(STDIN_FILENO, "standard input", std::move(format)));
   }
-  if (!spec.starts_with("udp:")) return BadSpec(spec, "unknown kind of feed");
-  std::string_view rest = spec.substr(4);
+  if (!source.starts_with("udp:")) return BadSource(source, "unknown kind of feed");
+  std::string_view rest = source.substr(4);
   std::string address(kDefaultAddress);
   const size_t colon = rest.rfind(':');
   if (colon != std::string_view::npos) {
@@ -44,7 +44,7 @@ support::Result<std::unique_ptr<FeedSource>> OpenFeed(std::string_view spec, con
     rest = rest.substr(colon + 1);
   }
   const auto port = Port(rest);
-  if (!port) return BadSpec(spec, "the port is not a whole number from 0 to 65535");
+  if (!port) return BadSource(source, "the port is not a whole number from 0 to 65535");
   auto feed = UdpFeed::Open(address, *port, options.only_from, std::move(format));
   if (!feed) return feed.error();
   return std::unique_ptr<FeedSource>(std::move(*feed));

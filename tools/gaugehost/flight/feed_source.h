@@ -45,9 +45,9 @@ struct FeedOptions {
 
 // "udp:PORT" (on 127.0.0.1), "udp:ADDRESS:PORT" ("udp:0.0.0.0:5500",
 // "udp:[::1]:5500"), or "-" for standard input. A port of 0 takes any free
-// one. The error names the spec and says what is wrong with it, or why the
-// socket could not be had.
-support::Result<std::unique_ptr<FeedSource>> OpenFeed(std::string_view spec, const FeedOptions& options,
+// one. The error names the source as given and says what is wrong with
+// it, or why the socket could not be had.
+support::Result<std::unique_ptr<FeedSource>> OpenFeed(std::string_view source, const FeedOptions& options,
                                                       FeedFormat format);
 
 }  // namespace gaugehost

@@ -12,7 +12,7 @@
 #include "tests/file_bytes.h"
 #include "tests/gaugehost/json_reader.h"
 #include "tests/pe/pe_builder.h"
-#include "tests/report/inspect_run.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "tests/modules/gauge_expectations.h"
-#include "tests/report/inspect_run.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/inspect/inspection.h"
+#include "host/inspect/module_overview.h"
 
 #include <algorithm>
 #include <cmath>

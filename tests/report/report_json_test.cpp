@@ -7,7 +7,7 @@
 #include "support/hex.h"
 #include "tests/gaugehost/json_reader.h"
 #include "tests/modules/gauge_expectations.h"
-#include "tests/report/inspect_run.h"
+#include "tests/report/report_run.h"
 
 namespace gauge_tests {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/gaugehost/report/inspect_report.h"
+#include "tools/gaugehost/report/module_report.h"
 
 #include <algorithm>
 #include <cstdio>

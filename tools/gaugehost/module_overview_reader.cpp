@@ -1,4 +1,4 @@
-#include "tools/gaugehost/module_inspection.h"
+#include "tools/gaugehost/module_overview_reader.h"
 
 #include "host/session/gauge_session.h"
 

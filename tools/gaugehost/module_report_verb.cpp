@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/inspect/inspection.h"
+#include "host/inspect/module_overview.h"
 #include "support/in_parallel.h"
-#include "tools/gaugehost/module_inspection.h"
-#include "tools/gaugehost/report/inspect_report.h"
+#include "tools/gaugehost/module_overview_reader.h"
 #include "tools/gaugehost/report/json_report_writer.h"
+#include "tools/gaugehost/report/module_report.h"
 #include "tools/gaugehost/report/text_report_writer.h"
 #include "tools/gaugehost/verbs.h"
 #include "tools/gaugehost/worker_links.h"

@@ -3,7 +3,7 @@
 // failure lists, the mouse areas, the resources and the version block.
 #pragma once
 
-#include "host/inspect/inspection.h"
+#include "host/inspect/module_overview.h"
 #include "tools/gaugehost/report/report_writer.h"
 
 namespace gaugehost {

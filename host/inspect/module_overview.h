@@ -1,5 +1,5 @@
 // Everything `gaugehost inspect` tells about a module, gathered once and then
-// laid out as text or as JSON (tools/gaugehost/report/inspect_report.h).
+// laid out as text or as JSON (tools/gaugehost/report/module_report.h).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // worker link, without running anything after GaugeInstall.
 #pragma once
 
-#include "host/inspect/inspection.h"
+#include "host/inspect/module_overview.h"
 #include "host/session/worker_link.h"
 
 namespace gaugehost {
