@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 
+#include "tests/file_bytes.h"
 #include "tests/gaugehost/tool_run.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
 
@@ -102,6 +103,10 @@ TEST_F(PanelFileTest, TheExamplePanelIsDrawnAsLaidOutOnItsPlate) {
   EXPECT_EQ(cairo_image_surface_get_width(picture), 1099);
   EXPECT_EQ(cairo_image_surface_get_height(picture), 801);
   cairo_surface_destroy(picture);
+  // The build's copy beside the modules names the same modules from there.
+  const std::vector<uint8_t> drawn = test_files::ReadBytes(output_);
+  ASSERT_EQ(DrawPanel(fs::path(GAUGE_DIST_DIR) / "panel/panel.toml").status, 0);
+  EXPECT_EQ(test_files::ReadBytes(output_), drawn);
 }
 
 TEST_F(PanelFileTest, GaugesThatOverlapAreDrawnWithAWarning) {
