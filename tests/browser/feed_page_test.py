@@ -8,10 +8,8 @@ needles hold their readings.
   feed_page_test.py --gaugehost bin/gaugehost --dist dist [unittest options]
 """
 
-import argparse
 import os
 import socket
-import sys
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -19,7 +17,8 @@ import xml.etree.ElementTree as ElementTree
 from selenium.webdriver.common.by import By
 
 from panel_harness import (Server, canvas_picture, exact_unit_zoom, gauge_of, open_panel, picture_difference,
-                           rendered_picture, set_zoom, start_chromium, type_into, wait_for_ticks, wait_until)
+                           rendered_picture, set_zoom, start_chromium, test_options, type_into, wait_for_ticks,
+                           wait_until)
 
 GAUGEHOST = None
 DIST = None
@@ -123,12 +122,9 @@ class FeedInBrowserTest(unittest.TestCase):
 
 def main():
     global GAUGEHOST, DIST
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--gaugehost", required=True)
-    parser.add_argument("--dist", required=True)
-    options, rest = parser.parse_known_args()
-    GAUGEHOST, DIST = os.path.abspath(options.gaugehost), os.path.abspath(options.dist)
-    unittest.main(argv=[sys.argv[0], *rest])
+    options, argv = test_options(__doc__)
+    GAUGEHOST, DIST = options.gaugehost, options.dist
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ import re
 import selectors
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -146,6 +147,20 @@ def script_options(description):
     parser.add_argument("--gaugehost", default="bin/gaugehost")
     parser.add_argument("--dist", default="dist")
     return parser
+
+
+def test_options(description, more_options=None):
+    """A browser test's command line: --gaugehost and --dist, made absolute,
+    any options `more_options(parser)` adds, and what is left for unittest
+    (as its argv)."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--gaugehost", required=True)
+    parser.add_argument("--dist", required=True)
+    if more_options:
+        more_options(parser)
+    options, rest = parser.parse_known_args()
+    options.gaugehost, options.dist = os.path.abspath(options.gaugehost), os.path.abspath(options.dist)
+    return options, [sys.argv[0], *rest]
 
 
 @contextlib.contextmanager

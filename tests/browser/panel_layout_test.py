@@ -8,17 +8,15 @@ that the narrow window cut off; and the panel file read again when edited.
   panel_layout_test.py --gaugehost bin/gaugehost --dist dist [--screenshots DIR] [unittest options]
 """
 
-import argparse
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-from panel_harness import Server, gauge_box, gauge_of, open_panel, start_chromium, type_into, wait_until
+from panel_harness import Server, gauge_box, gauge_of, open_panel, start_chromium, test_options, type_into, wait_until
 
 GAUGEHOST = None
 DIST = None
@@ -197,15 +195,9 @@ class PanelLayoutTest(unittest.TestCase):
 
 def main():
     global GAUGEHOST, DIST, SCREENSHOTS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--gaugehost", required=True)
-    parser.add_argument("--dist", required=True)
-    parser.add_argument("--screenshots")
-    options, rest = parser.parse_known_args()
-    GAUGEHOST = os.path.abspath(options.gaugehost)
-    DIST = os.path.abspath(options.dist)
-    SCREENSHOTS = options.screenshots
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    options, argv = test_options(__doc__, lambda parser: parser.add_argument("--screenshots"))
+    GAUGEHOST, DIST, SCREENSHOTS = options.gaugehost, options.dist, options.screenshots
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

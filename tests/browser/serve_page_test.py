@@ -8,12 +8,10 @@ stall or vanish).
   serve_page_test.py --gaugehost bin/gaugehost --dist dist [unittest options]
 """
 
-import argparse
 import json
 import os
 import shutil
 import socket
-import sys
 import tempfile
 import time
 import unittest
@@ -24,7 +22,7 @@ from selenium.webdriver.common.keys import Keys
 
 from panel_harness import (Server, canvas_picture, dist_modules, exact_unit_zoom, gauge_box, gauge_of, held_reading,
                            open_panel, picture_difference, rendered_picture, set_zoom, start_chromium, type_into,
-                           wait_for_ticks, wait_until)
+                           test_options, wait_for_ticks, wait_until)
 
 GAUGEHOST = None
 DIST = None
@@ -437,13 +435,9 @@ class HttpTest(unittest.TestCase):
 
 def main():
     global GAUGEHOST, DIST
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--gaugehost", required=True)
-    parser.add_argument("--dist", required=True)
-    options, rest = parser.parse_known_args()
-    GAUGEHOST = os.path.abspath(options.gaugehost)
-    DIST = os.path.abspath(options.dist)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    options, argv = test_options(__doc__)
+    GAUGEHOST, DIST = options.gaugehost, options.dist
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":
