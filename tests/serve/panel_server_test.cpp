@@ -108,21 +108,19 @@ TEST_F(ServedPanel, TellsOfEachPageThatConnectsOrLeaves) {
 }
 
 TEST_F(ServedPanel, ServesThePageThePanelAndItsPictures) {
-  auto page = Get("/");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->Header("Content-Type"), "text/html; charset=utf-8");
-  auto script = Get("/page/app.js");
-  ASSERT_TRUE(script);
-  EXPECT_EQ(script->status, 200);
-  auto cockpit = Get("/cockpit");
-  ASSERT_TRUE(cockpit);
-  EXPECT_EQ(cockpit->status, 200);
-  EXPECT_EQ(cockpit->Header("Content-Type"), "text/html; charset=utf-8");
-  auto icon = Get("/favicon.ico");
-  ASSERT_TRUE(icon);
-  EXPECT_EQ(icon->status, 200);
-  EXPECT_EQ(icon->Header("Content-Type"), "image/svg+xml");
+  const struct {
+    const char* path;
+    const char* type;  // none: any
+  } served[] = {{"/", "text/html; charset=utf-8"},
+                {"/page/app.js", nullptr},
+                {"/cockpit", "text/html; charset=utf-8"},
+                {"/favicon.ico", "image/svg+xml"}};
+  for (const auto& [path, type] : served) {
+    auto answer = Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 200) << path;
+    if (type) EXPECT_EQ(answer->Header("Content-Type"), type) << path;
+  }
 
   auto panel = Get("/panel");
   ASSERT_TRUE(panel);
