@@ -48,7 +48,13 @@ endfunction()
 # placed at a random address.
 # The CPU emulator.
 pkg_check_modules(UNICORN REQUIRED unicorn)
-static_libraries(unicorn_static ARCHIVES unicorn INCLUDE_DIRS ${UNICORN_INCLUDE_DIRS} LIBRARIES Threads::Threads m)
+# Its x86 emulator alone: the other architectures' routines that its engine
+# names are stood in for (host/emu/x86_only), and the linker takes none of
+# their code from the archive.
+add_library(unicorn_x86_only OBJECT ${GAUGE_SOURCE_ROOT}/host/emu/x86_only/other_architectures.cpp)
+static_libraries(unicorn_static ARCHIVES unicorn INCLUDE_DIRS ${UNICORN_INCLUDE_DIRS}
+                 LIBRARIES $<TARGET_OBJECTS:unicorn_x86_only> Threads::Threads m)
+add_dependencies(unicorn_static unicorn_x86_only)
 # Drawing: Cairo with its image and FreeType backends, and PNG. Fontconfig
 # comes with Cairo's FreeType backend; the tools load their fonts by path.
 # The emulator's archive carries a crc32 of its own, as zlib's does: a
