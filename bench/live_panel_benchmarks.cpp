@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isolation/fork_server.h"
 #include "tools/gaugehost/serve/live_panel.h"
 
 namespace {
@@ -65,7 +66,8 @@ bool EveryGaugeRuns(const gaugehost::LivePanel& panel) {
   return true;
 }
 
-// This process's children that run the worker program.
+// This process's children that run the worker program: its workers, and
+// the fork server they were forked from.
 std::vector<pid_t> Workers() {
   std::vector<pid_t> workers;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
@@ -91,7 +93,7 @@ std::vector<pid_t> Workers() {
 
 struct Memory {
   double rss_kib = 0;
-  double pss_kib = 0;
+  double pss_kib = 0;  // the fork server's share among them
   size_t workers = 0;
 };
 
@@ -112,7 +114,7 @@ Memory WorkersMemory() {
         rollup.ignore(1 << 10, '\n');
       }
     }
-    memory.workers += counted ? 1 : 0;
+    memory.workers += counted && !host::IsForkServer(worker) ? 1 : 0;
   }
   return memory;
 }

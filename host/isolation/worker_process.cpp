@@ -13,16 +13,12 @@
 #include <fstream>
 #include <vector>
 
-#include "host/isolation/sandbox.h"
+#include "host/isolation/process_end.h"
 #include "support/printable.h"
 
 namespace host {
 
 namespace {
-
-// A routine's name as the worker reports it is the worker's text, and may be
-// anything; a message shows this much of it.
-constexpr size_t kMaxRoutineText = 200;
 
 // The request pipe's size: a request of the 4,096 readings a message holds
 // at most is about 110 KiB.
@@ -36,60 +32,6 @@ std::optional<uint64_t> ResidentBytes(pid_t pid) {
   uint64_t size = 0, resident = 0;
   if (!(statm >> size >> resident)) return std::nullopt;
   return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-std::string SignalText(int signal) {
-  const char* name = sigabbrev_np(signal);
-  const char* description = strsignal(signal);
-  return "signal " + (name ? "SIG" + std::string(name) : std::to_string(signal)) +
-         (description ? " (" + std::string(description) + ")" : "");
-}
-
-// What an ended worker's wait status says, with what it said last; a
-// worker its sandbox killed said which system call it made, which the text
-// then names instead.
-std::string EndText(int status, const WorkerLimits& limits, std::string& said) {
-  if (WIFEXITED(status)) return "ended with exit status " + std::to_string(WEXITSTATUS(status));
-  if (!WIFSIGNALED(status)) return "ended";
-  const int signal = WTERMSIG(status);
-  if (signal == SIGXCPU && limits.max_cpu) {
-    return "ran out of processor time (" + std::to_string(limits.max_cpu->count()) + " s)";
-  }
-  if (signal == SIGSYS) {
-    const std::optional<long> call = ForbiddenCallIn(said);
-    if (!call) return "was killed by its sandbox for a system call it forbids";
-    said.clear();
-    return "was killed by its sandbox for system call " + std::to_string(*call) + " (" + SystemCallName(*call) +
-           "), which it forbids";
-  }
-  return "died by " + SignalText(signal);
-}
-
-// The last line a worker wrote on its error output, if any: what the
-// emulator says when it gives up. Short, and shown as printable text.
-std::string LastWords(int fd) {
-  constexpr size_t kMost = 4096, kShown = 200;
-  std::string text;
-  char buffer[512];
-  while (text.size() < kMost) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  const size_t line = text.rfind('\n');
-  if (line != std::string::npos) text.erase(0, line + 1);
-  return support::Printable(text.substr(0, kShown));
-}
-
-// Whether the process ends by itself within `wait`, and how.
-bool ExitedWithin(pid_t pid, std::chrono::milliseconds wait, int& status) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    usleep(1000);
-  }
 }
 
 // A pipe whose two ends close themselves.
@@ -120,28 +62,32 @@ Status NonBlocking(int fd) {
   return Ok();
 }
 
-// Starts `program` with no environment and `ends` as its standard input,
-// output and error.
-Result<pid_t> Spawn(const std::filesystem::path& program, std::vector<char*>& arguments, std::array<int, 3> ends) {
-  posix_spawn_file_actions_t actions;
-  if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
-    return Error{std::string("cannot start a worker: ") + std::strerror(error)};
-  }
-  int error = 0;
-  for (int target = 0; target < 3 && error == 0; ++target) {
-    error = posix_spawn_file_actions_adddup2(&actions, ends[target], target);
-  }
-  char* no_environment[] = {nullptr};
-  pid_t pid = -1;
-  if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), no_environment);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Error{"cannot start the worker " + program.string() + ": " + std::strerror(error)};
-  return pid;
-}
-
 }  // namespace
 
-Result<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& program, const WorkerLimits& limits) {
+WorkerSpawner ProgramSpawner(std::filesystem::path program) {
+  return [program = std::move(program)](const WorkerFiles& files, const WorkerLimits& limits) -> Result<pid_t> {
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
+      return Error{std::string("cannot start a worker: ") + std::strerror(error)};
+    }
+    int error = 0;
+    for (int target = 0; target < static_cast<int>(files.size()) && error == 0; ++target) {
+      error = posix_spawn_file_actions_adddup2(&actions, files[target], target);
+    }
+    const std::string cpu = limits.max_cpu ? "--cpu-seconds=" + std::to_string(limits.max_cpu->count()) : "";
+    std::vector<char*> arguments = {const_cast<char*>(program.c_str())};
+    if (!cpu.empty()) arguments.push_back(const_cast<char*>(cpu.c_str()));
+    arguments.push_back(nullptr);
+    char* no_environment[] = {nullptr};
+    pid_t pid = -1;
+    if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), no_environment);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return Error{"cannot start the worker " + program.string() + ": " + std::strerror(error)};
+    return pid;
+  };
+}
+
+Result<WorkerProcess> WorkerProcess::Start(const WorkerSpawner& spawn, const WorkerLimits& limits) {
   // A worker that dies while the host writes to it must not take the host
   // with it: a write to its pipe then fails instead.
   std::signal(SIGPIPE, SIG_IGN);
@@ -149,16 +95,16 @@ Result<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& program,
   for (Pipe* pipe : {&to_worker, &from_worker, &errors}) {
     if (auto made = MakePipe(*pipe); !made) return made.error();
   }
-  const std::string cpu = limits.max_cpu ? "--cpu-seconds=" + std::to_string(limits.max_cpu->count()) : "";
-  std::vector<char*> arguments = {const_cast<char*>(program.c_str())};
-  if (!cpu.empty()) arguments.push_back(const_cast<char*>(cpu.c_str()));
-  arguments.push_back(nullptr);
-  auto pid = Spawn(program, arguments, {to_worker.read, from_worker.write, errors.write});
+  auto board = RunningBoard::Create();
+  if (!board) return board.error();
+  auto pid = spawn({to_worker.read, from_worker.write, errors.write, board->fd()}, limits);
   if (!pid) return pid.error();
   // The worker's ends are the worker's alone: with the host's copies closed,
   // the pipes end when the worker does.
   for (int end : {to_worker.TakeRead(), from_worker.TakeWrite(), errors.TakeWrite()}) close(end);
-  WorkerProcess worker(*pid, to_worker.TakeWrite(), from_worker.TakeRead(), errors.TakeRead(), limits);
+  board->CloseFile();
+  WorkerProcess worker(*pid, to_worker.TakeWrite(), from_worker.TakeRead(), errors.TakeRead(), std::move(*board),
+                       limits);
   worker.stopper_.handle_ = std::make_shared<WorkerStopper::Handle>();
   worker.stopper_.handle_->pidfd = static_cast<int>(syscall(SYS_pidfd_open, *pid, 0));
   if (worker.stopper_.handle_->pidfd < 0) {
@@ -184,9 +130,9 @@ WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
       to_worker_(std::exchange(other.to_worker_, -1)),
       from_worker_(std::exchange(other.from_worker_, -1)),
       errors_(std::exchange(other.errors_, -1)),
+      board_(std::move(other.board_)),
       limits_(other.limits_),
       ready_(other.ready_),
-      running_(std::move(other.running_)),
       stopped_for_(std::move(other.stopped_for_)),
       answers_(std::move(other.answers_)),
       memory_watched_(other.memory_watched_),
@@ -224,7 +170,7 @@ void WorkerStopper::Stop() const {
 
 Status WorkerProcess::Send(std::span<const uint8_t> frame, std::chrono::milliseconds patience) {
   if (pid_ <= 0) return Error{"the worker has ended"};
-  running_.clear();  // nothing of this request runs until the worker says so
+  board_.Clear();  // nothing of this request runs until the worker says so
   memory_watched_ = Clock::now();
   auto sent = WriteFrame(to_worker_, frame, memory_watched_ + patience);
   if (sent) return Ok();
@@ -277,10 +223,6 @@ Result<std::optional<std::vector<uint8_t>>> WorkerProcess::ReceiveIfWhole(uint32
   return std::move(*frame);
 }
 
-void WorkerProcess::SetRunning(const std::string& routine) {
-  running_ = support::Printable(routine.substr(0, kMaxRoutineText));
-}
-
 Error WorkerProcess::BrokeProtocol(const std::string& what) { return Ended({FrameFailure::kMalformed, what}); }
 
 Error WorkerProcess::Ended(const FrameError& cause) {
@@ -295,12 +237,12 @@ Error WorkerProcess::Ended(const FrameError& cause) {
     status = Reap();
   }
   std::string said = LastWords(errors_);
+  const std::string running = board_.Read();
   const std::string what = stopped_for_ ? *stopped_for_
                            : exited     ? EndText(status, limits_, said)
                                         : "broke the protocol (" + cause.message + ")";
   return Error{std::string(ready_ ? "the module's worker " : "the worker ") + what +
-               (said.empty() ? "" : " (it said: " + said + ")") +
-               (running_.empty() ? "" : " while running " + running_)};
+               (said.empty() ? "" : " (it said: " + said + ")") + (running.empty() ? "" : " while running " + running)};
 }
 
 }  // namespace host

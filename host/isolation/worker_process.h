@@ -8,9 +8,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "host/common.h"
 #include "host/isolation/answer_signal.h"
 #include "host/isolation/frames.h"
+#include "host/isolation/running_board.h"
 
 namespace host {
 
@@ -31,6 +34,20 @@ struct WorkerLimits {
   // host does (its requests are bounded in time instead).
   std::optional<std::chrono::seconds> max_cpu;
 };
+
+// A worker's files, 0 to 3: its standard input (requests), output
+// (answers) and error, and its running board.
+inline constexpr size_t kWorkerFiles = 4;
+using WorkerFiles = std::array<int, kWorkerFiles>;
+
+// Starts a worker process with `files` as its files 0 to 3, within
+// `limits`'s processor time; its process id, a child of this process.
+using WorkerSpawner = std::function<Result<pid_t>(const WorkerFiles& files, const WorkerLimits& limits)>;
+
+// Starts `program` itself for each worker, with no environment; the
+// processor time limit goes to it as its one argument, "--cpu-seconds=N",
+// which it applies to itself before it reads anything.
+WorkerSpawner ProgramSpawner(std::filesystem::path program);
 
 // Stops a worker from any thread, at once: whatever its host's thread is
 // waiting for then ends, as the worker's pipes close. A stopper of a worker
@@ -50,10 +67,8 @@ class WorkerStopper {
 
 class WorkerProcess {
  public:
-  // Starts `program` with the limits; the processor time limit goes to it as
-  // its one argument, "--cpu-seconds=N", which it applies to itself before it
-  // reads anything.
-  static Result<WorkerProcess> Start(const std::filesystem::path& program, const WorkerLimits& limits);
+  // Starts a worker through `spawn`, within `limits`.
+  static Result<WorkerProcess> Start(const WorkerSpawner& spawn, const WorkerLimits& limits);
   WorkerProcess(WorkerProcess&& other) noexcept;
   WorkerProcess& operator=(WorkerProcess&&) = delete;
   ~WorkerProcess();
@@ -85,17 +100,21 @@ class WorkerProcess {
   // The worker has set itself up and takes modules: from now on an error
   // speaks of "the module's worker".
   void MarkReady() { ready_ = true; }
-  // What the worker says it runs now, as errors name it; its own text, shown
-  // printable and cut short.
-  void SetRunning(const std::string& routine);
-  // Empty while it has said it runs nothing.
-  const std::string& running() const { return running_; }
+  // The routine the worker last said it runs for the request in hand, from
+  // its running board: its own text, shown printable and cut short. Empty
+  // while it has said it runs nothing.
+  std::string running() const { return board_.Read(); }
   pid_t pid() const { return pid_; }
   const WorkerStopper& stopper() const { return stopper_; }
 
  private:
-  WorkerProcess(pid_t pid, int to_worker, int from_worker, int errors, WorkerLimits limits)
-      : pid_(pid), to_worker_(to_worker), from_worker_(from_worker), errors_(errors), limits_(limits) {}
+  WorkerProcess(pid_t pid, int to_worker, int from_worker, int errors, RunningBoard board, WorkerLimits limits)
+      : pid_(pid),
+        to_worker_(to_worker),
+        from_worker_(from_worker),
+        errors_(errors),
+        board_(std::move(board)),
+        limits_(limits) {}
   // Kills the worker if it still runs, and reaps it; its wait status.
   int Reap();
   // Lets go of a worker already reaped.
@@ -111,9 +130,9 @@ class WorkerProcess {
   int to_worker_ = -1;
   int from_worker_ = -1;
   int errors_ = -1;  // the worker's error output: read once it has ended
+  RunningBoard board_;
   WorkerLimits limits_;
   bool ready_ = false;
-  std::string running_;                     // the routine the worker last said it runs for the request in hand
   std::optional<std::string> stopped_for_;  // why the host stopped it, when it did
   FrameReader answers_;                     // what has come of the next frame
   Clock::time_point memory_watched_;        // when its memory was last looked at

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -455,7 +458,6 @@ Result<Request> TickFrom(const Cbor& body, std::span<const uint8_t> attached) {
 
 struct AnswerCoder {
   Cbor operator()(const Ready&) const { return {{"ready", true}}; }
-  Cbor operator()(const Running& running) const { return {{"running", running.routine}}; }
   Cbor operator()(const FindingFound& found) const { return {{"finding", FindingCbor(found.finding)}}; }
   Cbor operator()(const Checked&) const { return {{"checked", true}}; }
   Cbor operator()(const Opened& opened) const {
@@ -474,12 +476,6 @@ Result<Answer> CheckedFrom(const Cbor&) { return Answer{Checked{}}; }
 Result<std::string> TextFrom(const Cbor& body) {
   if (!body.is_string()) return Error{"no text"};
   return body.get<std::string>();
-}
-
-Result<Answer> RunningFrom(const Cbor& body) {
-  auto routine = TextFrom(body);
-  if (!routine) return routine.error();
-  return Answer{Running{std::move(*routine)}};
 }
 
 Result<Answer> FoundFrom(const Cbor& body) {
@@ -527,8 +523,8 @@ constexpr Decoder<Request, std::span<const uint8_t>> kRequests[] = {
 };
 
 constexpr Decoder<Answer> kAnswers[] = {
-    {"ready", ReadyFrom},   {"running", RunningFrom}, {"finding", FoundFrom}, {"checked", CheckedFrom},
-    {"opened", OpenedFrom}, {"ticked", TickedFrom},   {"failed", FailedFrom},
+    {"ready", ReadyFrom},   {"finding", FoundFrom}, {"checked", CheckedFrom},
+    {"opened", OpenedFrom}, {"ticked", TickedFrom}, {"failed", FailedFrom},
 };
 
 template <class Message, size_t N, class... Extra>
@@ -557,11 +553,18 @@ void AppendWord(std::vector<uint8_t>& bytes, uint32_t word) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
 }
 
-}  // namespace
+// Whether two ticks are the same, to the bit of every reading.
+bool SameTick(const TickRequest& a, const TickRequest& b) {
+  return a.run.until == b.run.until && a.run.ticks == b.run.ticks &&
+         std::equal(a.readings.begin(), a.readings.end(), b.readings.begin(), b.readings.end(),
+                    [](const Reading& x, const Reading& y) {
+                      return x.token == y.token && std::bit_cast<uint64_t>(x.value) == std::bit_cast<uint64_t>(y.value);
+                    });
+}
 
 // A request: the CBOR's length in four bytes, the CBOR, then the module
 // file's bytes when it carries one.
-std::vector<uint8_t> Encode(const Request& request) {
+std::vector<uint8_t> EncodeOnce(const Request& request) {
   const std::vector<uint8_t> cbor = Cbor::to_cbor(std::visit(RequestCoder{}, request));
   const ModuleFile* module = CarriedModule(request);
   std::vector<uint8_t> bytes;
@@ -570,6 +573,18 @@ std::vector<uint8_t> Encode(const Request& request) {
   bytes.insert(bytes.end(), cbor.begin(), cbor.end());
   if (module) bytes.insert(bytes.end(), module->bytes.begin(), module->bytes.end());
   return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Encode(const Request& request) {
+  // A live panel sends every gauge the same tick, one after another: the
+  // tick this thread encoded last is encoded once.
+  const auto* tick = std::get_if<TickRequest>(&request);
+  if (!tick) return EncodeOnce(request);
+  thread_local std::optional<std::pair<TickRequest, std::vector<uint8_t>>> last;
+  if (!last || !SameTick(last->first, *tick)) last.emplace(*tick, EncodeOnce(request));
+  return last->second;
 }
 
 std::vector<uint8_t> Encode(const Answer& answer) { return Cbor::to_cbor(std::visit(AnswerCoder{}, answer)); }

@@ -11,8 +11,9 @@
 //   OpenRequest                   ->  Opened, or Failed     the file cannot be loaded
 //   TickRequest                   ->  Ticked, or Failed     the module's code failed
 //
-// Before each routine of the module runs, the worker says so with Running,
-// so that the host can tell what a worker that dies was doing.
+// What routine of the module a worker runs it says on a page it shares with
+// its host (host/isolation/running_board.h), not here: a host reads that only
+// of a worker that failed.
 #pragma once
 
 #include <cstdint>
@@ -70,10 +71,6 @@ using Request = std::variant<CheckRequest, OpenRequest, TickRequest>;
 
 struct Ready {};
 
-struct Running {
-  std::string routine;  // "GaugeUpdate (0x10001020)"
-};
-
 struct FindingFound {
   Finding finding;
 };
@@ -101,6 +98,6 @@ struct Failed {
   std::string message;
 };
 
-using Answer = std::variant<Ready, Running, FindingFound, Checked, Opened, Ticked, Failed>;
+using Answer = std::variant<Ready, FindingFound, Checked, Opened, Ticked, Failed>;
 
 }  // namespace host::protocol

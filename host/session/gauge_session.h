@@ -5,7 +5,7 @@
 // and the run travel in one request, and its records, mouse areas and
 // states come back in one answer.
 //
-//   auto session = GaugeSession::Open(WorkerProgramLinks(program),
+//   auto session = GaugeSession::Open(WorkerLinksOf(ProgramSpawner(program)),
 //                                     {.module = file, .readings = readings, .initialize = true,
 //                                      .run = {{.until = protocol::Run::Until::kSettled, .ticks = 1000}}});
 //   draw(session->records(), session->states());

@@ -8,14 +8,11 @@ namespace {
 
 // How long a worker may take to start and set up its sandbox.
 constexpr std::chrono::seconds kStartTime{10};
-// The most frames a look for an answer takes.
-constexpr int kMostFramesAtOnce = 16;
 
 }  // namespace
 
-Result<std::unique_ptr<WorkerLink>> ProcessLink::Start(const std::filesystem::path& program,
-                                                       const WorkerLimits& limits) {
-  auto worker = WorkerProcess::Start(program, limits);
+Result<std::unique_ptr<WorkerLink>> ProcessLink::Start(const WorkerSpawner& spawn, const WorkerLimits& limits) {
+  auto worker = WorkerProcess::Start(spawn, limits);
   if (!worker) return worker.error();
   std::unique_ptr<ProcessLink> link(new ProcessLink(std::move(*worker)));
   // A worker that cannot set itself up says so before it takes any module:
@@ -33,42 +30,30 @@ Status ProcessLink::Send(const protocol::Request& request, std::chrono::millisec
   return worker_.Send(protocol::Encode(request), patience);
 }
 
-Result<std::optional<protocol::Answer>> ProcessLink::Decoded(const std::vector<uint8_t>& frame) {
+Result<protocol::Answer> ProcessLink::Decoded(const std::vector<uint8_t>& frame) {
   auto answer = protocol::DecodeAnswer(frame);
   if (!answer) return Broken(answer.error().message);
-  const auto* running = std::get_if<protocol::Running>(&*answer);
-  if (!running) return std::optional(std::move(*answer));
-  worker_.SetRunning(running->routine);
-  return std::optional<protocol::Answer>();
+  return answer;
 }
 
 Result<protocol::Answer> ProcessLink::Receive(std::chrono::milliseconds patience) {
-  const auto deadline = Clock::now() + patience;
-  for (;;) {
-    auto frame = worker_.Receive(protocol::kMaxAnswerBytes, patience, deadline);
-    if (!frame) return frame.error();
-    auto answer = Decoded(*frame);
-    if (!answer) return answer.error();
-    if (*answer) return std::move(**answer);
-  }
+  auto frame = worker_.Receive(protocol::kMaxAnswerBytes, patience, Clock::now() + patience);
+  if (!frame) return frame.error();
+  return Decoded(*frame);
 }
 
 Result<std::optional<protocol::Answer>> ProcessLink::ReceiveIfCome(std::chrono::milliseconds patience,
                                                                    Clock::time_point deadline) {
-  // A worker that sends report after report holds its reader up for a few
-  // of them at a time, no longer.
-  for (int frame_count = 0; frame_count < kMostFramesAtOnce; ++frame_count) {
-    auto frame = worker_.ReceiveIfWhole(protocol::kMaxAnswerBytes, patience, deadline);
-    if (!frame) return frame.error();
-    if (!*frame) break;
-    auto answer = Decoded(**frame);
-    if (!answer || *answer) return answer;
-  }
-  return std::optional<protocol::Answer>();
+  auto frame = worker_.ReceiveIfWhole(protocol::kMaxAnswerBytes, patience, deadline);
+  if (!frame) return frame.error();
+  if (!*frame) return std::optional<protocol::Answer>();
+  auto answer = Decoded(**frame);
+  if (!answer) return answer.error();
+  return std::optional(std::move(*answer));
 }
 
-LinkStarter WorkerProgramLinks(std::filesystem::path program) {
-  return [program = std::move(program)](const WorkerLimits& limits) { return ProcessLink::Start(program, limits); };
+LinkStarter WorkerLinksOf(WorkerSpawner spawn) {
+  return [spawn = std::move(spawn)](const WorkerLimits& limits) { return ProcessLink::Start(spawn, limits); };
 }
 
 }  // namespace host

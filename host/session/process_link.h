@@ -11,9 +11,9 @@ namespace host {
 
 class ProcessLink : public WorkerLink {
  public:
-  // Starts the worker program and waits until it says it is ready; one that
-  // does not is an error: the machine cannot run workers.
-  static Result<std::unique_ptr<WorkerLink>> Start(const std::filesystem::path& program, const WorkerLimits& limits);
+  // Starts a worker and waits until it says it is ready; one that does not
+  // is an error: the machine cannot run workers.
+  static Result<std::unique_ptr<WorkerLink>> Start(const WorkerSpawner& spawn, const WorkerLimits& limits);
 
   Status Send(const protocol::Request& request, std::chrono::milliseconds patience) override;
   Result<protocol::Answer> Receive(std::chrono::milliseconds patience) override;
@@ -26,14 +26,13 @@ class ProcessLink : public WorkerLink {
 
  private:
   explicit ProcessLink(WorkerProcess worker) : worker_(std::move(worker)) {}
-  // The answer a frame holds; nothing for a report of what the worker runs,
-  // which is taken here.
-  Result<std::optional<protocol::Answer>> Decoded(const std::vector<uint8_t>& frame);
+  // The answer a frame holds.
+  Result<protocol::Answer> Decoded(const std::vector<uint8_t>& frame);
 
   WorkerProcess worker_;
 };
 
-// Starts links to workers of `program`.
-LinkStarter WorkerProgramLinks(std::filesystem::path program);
+// Starts links to workers that `spawn` starts.
+LinkStarter WorkerLinksOf(WorkerSpawner spawn);
 
 }  // namespace host

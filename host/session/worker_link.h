@@ -24,14 +24,12 @@ class WorkerLink {
   // Each within `patience`. An error ends the link: the worker died,
   // stalled or broke the protocol, and the text says how, and what it ran.
   virtual Status Send(const protocol::Request& request, std::chrono::milliseconds patience) = 0;
-  // The next answer; the worker's reports of what it runs (Running) are
-  // taken here, not returned.
+  // The next answer.
   virtual Result<protocol::Answer> Receive(std::chrono::milliseconds patience) = 0;
   // The next answer if it has come whole, without waiting; nothing while it
-  // has not, or while the worker's reports of what it runs keep coming: a
-  // look takes a few of them, and the signal shows the rest at once. An
-  // error ends the link as Receive's do, and so does `deadline` passing
-  // with no answer (the end of a wait of `patience`, which the error names).
+  // has not. An error ends the link as Receive's do, and so does `deadline`
+  // passing with no answer (the end of a wait of `patience`, which the
+  // error names).
   virtual Result<std::optional<protocol::Answer>> ReceiveIfCome(std::chrono::milliseconds patience,
                                                                 Clock::time_point deadline) = 0;
   // What tells that the next answer has begun to come, to wait on with

@@ -7,13 +7,7 @@ namespace host {
 Status InProcessLink::Send(const protocol::Request& request, std::chrono::milliseconds) {
   auto decoded = protocol::DecodeRequest(protocol::Encode(request));
   if (!decoded) return Error{"a request the worker cannot take: " + decoded.error().message};
-  server_.Serve(*decoded, [this](const protocol::Answer& answer) {
-    if (std::holds_alternative<protocol::Running>(answer)) {
-      ran_module_code_ = true;
-      return;
-    }
-    answers_.push_back(protocol::Encode(answer));
-  });
+  server_.Serve(*decoded, [this](const protocol::Answer& answer) { answers_.push_back(protocol::Encode(answer)); });
   return Ok();
 }
 

@@ -29,7 +29,7 @@ class InProcessLink : public WorkerLink {
   WorkerStopper stopper() const override { return {}; }
 
  private:
-  WorkerServer server_;
+  WorkerServer server_{[this](const std::string&) { ran_module_code_ = true; }};
   std::deque<std::vector<uint8_t>> answers_;  // encoded, as they would cross a pipe
   bool ran_module_code_ = false;
 };

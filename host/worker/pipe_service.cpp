@@ -22,9 +22,9 @@ bool Answer(int out, const protocol::Answer& answer) {
 
 }  // namespace
 
-int ServeOverPipes(int in, int out) {
+int ServeOverPipes(int in, int out, RunningBoard& board) {
   if (!Answer(out, protocol::Ready{})) return kHostGone;
-  WorkerServer server;
+  WorkerServer server([&board](const std::string& routine) { board.Write(routine); });
   const AnswerSink sink = [out](const protocol::Answer& answer) {
     if (!Answer(out, answer)) _exit(kHostGone);
   };

@@ -56,13 +56,13 @@ CallOptions OptionsFor(const protocol::OpenRequest& request, ModuleBudget& budge
 
 }  // namespace
 
-WorkerServer::WorkerServer() = default;
+WorkerServer::WorkerServer(RoutineSink entering) : entering_(std::move(entering)) {}
 WorkerServer::~WorkerServer() = default;
 WorkerServer::WorkerServer(WorkerServer&&) noexcept = default;
 WorkerServer& WorkerServer::operator=(WorkerServer&&) noexcept = default;
 
 void WorkerServer::Serve(const protocol::Request& request, const AnswerSink& sink) {
-  const CallObserver observer([&](const std::string& routine) { sink(protocol::Running{routine}); });
+  const CallObserver observer(entering_);
   std::visit(
       [&](const auto& typed) {
         using Type = std::decay_t<decltype(typed)>;

@@ -14,16 +14,18 @@ namespace host {
 // Takes each answer. A worker whose answer cannot go has lost its host, and
 // has nothing left to do: its sink ends it.
 using AnswerSink = std::function<void(const protocol::Answer& answer)>;
+// Hears, before each routine of the module runs, which routine it is:
+// "GaugeUpdate (0x10001020)".
+using RoutineSink = std::function<void(const std::string& routine)>;
 
 class WorkerServer {
  public:
-  WorkerServer();
+  explicit WorkerServer(RoutineSink entering);
   ~WorkerServer();
   WorkerServer(WorkerServer&&) noexcept;
   WorkerServer& operator=(WorkerServer&&) noexcept;
 
-  // Answers `request` through `sink`, which also hears, before each routine
-  // of the module runs, which routine it is (Running).
+  // Answers `request` through `sink`.
   void Serve(const protocol::Request& request, const AnswerSink& sink);
 
  private:
@@ -32,6 +34,7 @@ class WorkerServer {
   void Open(const protocol::OpenRequest& request, const AnswerSink& sink);
   void Tick(const protocol::TickRequest& request, const AnswerSink& sink);
 
+  RoutineSink entering_;
   std::unique_ptr<OpenGauge> gauge_;  // the gauge opened last, once there is one
 };
 

@@ -30,9 +30,9 @@ std::optional<std::vector<long>> StatusNumbers(pid_t pid, const std::string& nam
 
 TEST(WorkerIdentity, AWorkerStartedAsRootRunsAsNobodyWithNoGroups) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can start a worker that must give up its user";
-  auto program = gaugehost::WorkerProgram();
-  ASSERT_TRUE(program) << program.error().message;
-  auto worker = WorkerProcess::Start(*program, {});
+  const auto& workers = gaugehost::Workers();
+  ASSERT_TRUE(workers) << workers.error().message;
+  auto worker = WorkerProcess::Start(*workers, {});
   ASSERT_TRUE(worker) << worker.error().message;
   // It has said it is ready: its sandbox is in place.
   auto ready = worker->Receive(1024, std::chrono::seconds(10), Clock::now() + std::chrono::seconds(10));

@@ -20,10 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// What a worker writes to say it is ready, and that it runs GaugeUpdate:
-// CBOR behind a 4-byte length, in the octal escapes of sh's printf.
+// What a worker writes to say it is ready (CBOR behind a 4-byte length),
+// and, on its running board (file 3: a 4-byte length, then the text), that
+// it runs GaugeUpdate; in the octal escapes of sh's printf.
 constexpr const char* kReady = R"(printf '\010\000\000\000\241\145ready\365')";
-constexpr const char* kRunning = R"(printf '\033\000\000\000\241\147running\161GaugeUpdate (0x1)')";
+constexpr const char* kRunning = R"(printf '\021\000\000\000GaugeUpdate (0x1)' >&3)";
 
 class FakeWorkers : public ::testing::Test {
  protected:
@@ -41,7 +42,7 @@ class FakeWorkers : public ::testing::Test {
 
   std::string Ending(const fs::path& worker, WorkerLimits limits = {},
                      std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    auto started = ProcessLink::Start(worker, limits);
+    auto started = ProcessLink::Start(ProgramSpawner(worker), limits);
     if (!started) return "not started: " + started.error().message;
     auto answer = (*started)->Receive(wait);
     return answer ? "answered" : answer.error().message;
@@ -76,16 +77,20 @@ TEST_F(FakeWorkers, EachEndIsToldApart) {
 }
 
 // A host that waits on many workers at once is held up by none of them: an
-// answer that comes in pieces is taken once whole, what the worker reports
-// it runs is taken on the way, and one that sends part of an answer and
-// stalls is stopped once its deadline has passed, and not before.
+// answer that comes in pieces is taken once whole, and one that sends part
+// of an answer and stalls is stopped once its deadline has passed, and not
+// before.
 TEST_F(FakeWorkers, AnAnswerThatComesInPiecesHoldsUpNoOne) {
-  const fs::path halting = Worker("halting", std::string(kRunning) + R"(
+  // It answers once a request has come, so that the answer's first piece
+  // comes apart from its Ready.
+  const fs::path halting = Worker("halting", R"(dd bs=4096 count=1 status=none >/dev/null
+)" + std::string(kRunning) + R"(
 printf '\010\000'; sleep 0.5; printf '\000\000\241\145ready\365'
 printf '\010\000\000\000\241'; exec sleep 30)");
-  auto link = ProcessLink::Start(halting, {});
+  auto link = ProcessLink::Start(ProgramSpawner(halting), {});
   ASSERT_TRUE(link) << link.error().message;
   constexpr std::chrono::milliseconds kPatience(300);
+  ASSERT_TRUE((*link)->Send(protocol::TickRequest{}, kPatience));
   const auto far = [] { return Clock::now() + std::chrono::seconds(10); };
   // Whether the link's signal shows something come by `deadline`.
   const auto signalled = [&](Clock::time_point deadline) {
@@ -117,31 +122,20 @@ printf '\010\000\000\000\241'; exec sleep 30)");
             "the module's worker did not answer within 300 ms while running GaugeUpdate (0x1)");
 }
 
-// Nor is it held up by a worker that sends report after report of what it
-// runs: a look takes a few of them and leaves the rest for the next, and a
-// look past the deadline stops the worker, however many are waiting.
-TEST_F(FakeWorkers, AFloodOfReportsIsTakenAFewAtATime) {
-  const std::string report("\033\000\000\000\241\147running\161GaugeUpdate (0x1)", 31);
-  std::ofstream reports(folder / "reports", std::ios::binary);
-  for (int i = 0; i < 1000; ++i) reports << report;
-  reports.close();
-  auto link = ProcessLink::Start(Worker("flood", "cat " + (folder / "reports").string() + "; exec sleep 30"), {});
-  ASSERT_TRUE(link) << link.error().message;
-  const auto pending = [&](Clock::time_point deadline) {
-    const AnswerSignal signal[] = {(*link)->answer_signal()};
-    return !AwaitSignals(signal, deadline).empty();
-  };
-  ASSERT_TRUE(pending(Clock::now() + std::chrono::seconds(10)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for every report to be sent
-  constexpr std::chrono::milliseconds kPatience(300);
-  auto look = (*link)->ReceiveIfCome(kPatience, Clock::now() + std::chrono::seconds(10));
-  ASSERT_TRUE(look) << look.error().message;
-  EXPECT_FALSE(*look);
-  EXPECT_TRUE(pending(Clock::now())) << "the look took every report";
-  auto overdue = (*link)->ReceiveIfCome(kPatience, Clock::now());
-  ASSERT_FALSE(overdue);
-  EXPECT_EQ(overdue.error().message,
-            "the module's worker did not answer within 300 ms while running GaugeUpdate (0x1)");
+// The running board is the worker's to write, and a worker may write
+// anything there: a length beyond the page, text no terminal should see. It
+// cannot shrink the board under its host, whose look at it would fault.
+TEST_F(FakeWorkers, WhatAWorkerWritesOnItsBoardIsOnlyShown) {
+  const fs::path scrawl = Worker("scrawl", R"(
+printf '\377\377\377\377\033[31m' >&3
+head -c 400 /dev/zero | tr '\0' 'x' >&3
+truncate -s 0 /dev/fd/3 && echo 'the board shrank' >&2
+exit 7)");
+  const std::string ending = Ending(scrawl);
+  EXPECT_EQ(ending,
+            "the module's worker ended with exit status 7 (it said: truncate: failed to truncate "
+            "'/dev/fd/3' at 0 bytes: Operation not permitted) while running \\x1b[31m" +
+                std::string(195, 'x'));
 }
 
 TEST_F(FakeWorkers, AWorkerThatHoldsTooMuchMemoryIsStopped) {
@@ -157,11 +151,11 @@ TEST_F(FakeWorkers, AWorkerThatIsNeverReadyIsNoWorker) {
   const fs::path path = folder / "broken";
   std::ofstream(path) << "#!/bin/sh\necho 'no sandbox here' >&2\nexit 3\n";
   fs::permissions(path, fs::perms::owner_all);
-  auto started = ProcessLink::Start(path, {});
+  auto started = ProcessLink::Start(ProgramSpawner(path), {});
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().message,
             "cannot start a worker: the worker ended with exit status 3 (it said: no sandbox here)");
-  auto missing = ProcessLink::Start(folder / "absent", {});
+  auto missing = ProcessLink::Start(ProgramSpawner(folder / "absent"), {});
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.error().message, HasSubstr("cannot start the worker"));
 }

@@ -95,7 +95,6 @@ TEST(Codec, AnswersComeBackAsSent) {
   EXPECT_EQ(failed_parts.records.error().message, "the header at 0x1: no name");
   EXPECT_EQ(failed_parts.mouse_areas.error().message, "GaugeInstall faulted");
 
-  EXPECT_EQ(RoundTrip<Running>(Running{"GaugeUpdate (0x10001020)"}).routine, "GaugeUpdate (0x10001020)");
   EXPECT_EQ(RoundTrip<FindingFound>(FindingFound{{"tree", "the dial: no"}}).finding.text, "the dial: no");
   EXPECT_EQ(RoundTrip<Failed>(Failed{"it faulted"}).message, "it faulted");
   EXPECT_EQ(RoundTrip<Ticked>(Ticked{{{.angle = 3}, {.angle = 4}}}).states[1].angle, 4);

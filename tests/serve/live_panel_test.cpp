@@ -257,7 +257,7 @@ TEST(LivePanel, AStalledWorkerFaultsItsOwnGaugeAloneAtItsPatience) {
     SCOPED_TRACE(std::to_string(more_readings) + " more readings in the first tick after the stall");
     gaugehost::LivePanel panel({ModulePath("rpm"), ModulePath("rpm")});
     panel.Load();
-    const std::vector<pid_t> workers = ChildrenOf(getpid());
+    const std::vector<pid_t> workers = WorkersOf(getpid());
     ASSERT_EQ(workers.size(), 2u);
     kill(workers[0], SIGSTOP);
     // Tokens past 65535 and values a float cannot hold: about 27 bytes each.

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "host/isolation/fork_server.h"
+
 namespace gauge_tests {
 
 ServedTool::ServedTool(const std::vector<std::string>& arguments, const std::string& binary) {
@@ -64,7 +66,7 @@ std::string ServedTool::RestOfOutput() {
   return rest;
 }
 
-std::vector<pid_t> ChildrenOf(pid_t parent) {
+std::vector<pid_t> WorkersOf(pid_t parent) {
   std::vector<pid_t> children;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -77,7 +79,7 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
     char state = 0;
     int ppid = 0;
     if (close != std::string::npos && sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-        ppid == parent) {
+        ppid == parent && !host::IsForkServer(std::stoi(name))) {
       children.push_back(std::stoi(name));
     }
   }

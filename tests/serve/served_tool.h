@@ -41,7 +41,7 @@ class ServedTool {
   bool ended_ = false;
 };
 
-// The processes whose parent is `parent`: a served tool's workers.
-std::vector<pid_t> ChildrenOf(pid_t parent);
+// The workers of `parent`, a served tool: its children but their fork server.
+std::vector<pid_t> WorkersOf(pid_t parent);
 
 }  // namespace gauge_tests

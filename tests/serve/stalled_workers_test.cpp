@@ -43,7 +43,7 @@ TEST(StalledWorkers, HoldUpTheirOwnGaugesAloneAndAnInterruptEndsTheServer) {
   ServedTool serve(
       {"serve", ModulePath("rpm"), ModulePath("engtemp"), ModulePath("oilpress"), ModulePath("altimeter")});
   ASSERT_NE(serve.port(), 0) << serve.first_line();
-  const std::vector<pid_t> workers = ChildrenOf(serve.pid());
+  const std::vector<pid_t> workers = WorkersOf(serve.pid());
   ASSERT_EQ(workers.size(), 4u);
   kill(workers[0], SIGSTOP);
   kill(workers[1], SIGSTOP);
@@ -62,7 +62,8 @@ TEST(StalledWorkers, HoldUpTheirOwnGaugesAloneAndAnInterruptEndsTheServer) {
   for (pid_t worker : workers) kill(worker, SIGKILL);
 }
 
-// gaugehost beside a worker that says it is ready and then reads nothing.
+// gaugehost beside a worker program whose workers say they are ready and
+// then read nothing.
 class DeafWorker : public ::testing::Test {
  protected:
   const fs::path folder = fs::temp_directory_path() / ("deaf_worker_" + std::to_string(getpid()));
@@ -72,9 +73,7 @@ class DeafWorker : public ::testing::Test {
     fs::create_directories(folder);
     fs::copy_file(GAUGEHOST_BINARY, tool);
     fs::copy_file(fs::path(GAUGEHOST_BINARY).parent_path() / "gaugehost-serve", folder / "gaugehost-serve");
-    const fs::path worker = folder / "gaugehost-worker";
-    std::ofstream(worker) << "#!/bin/sh\nprintf '\\010\\000\\000\\000\\241\\145ready\\365'\nexec sleep 600\n";
-    fs::permissions(worker, fs::perms::owner_all);
+    fs::copy_file(DEAF_WORKER_BINARY, folder / "gaugehost-worker");
   }
   void TearDown() override { fs::remove_all(folder); }
 };

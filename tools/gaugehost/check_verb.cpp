@@ -71,6 +71,7 @@ Verb CheckVerb() {
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = RunCheck,
+      .runs_modules = true,
   };
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tools/gaugehost/nearest_name.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -198,6 +199,7 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
     out << VerbHelp(*verb);
     return context.Finished(kExitOk);
   }
+  if (verb->runs_modules) (void)Workers();
   return context.Finished(verb->run(*invocation, context));
 }
 

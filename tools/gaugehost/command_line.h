@@ -44,6 +44,9 @@ struct Verb {
   size_t min_positionals;
   size_t max_positionals;  // SIZE_MAX: any number
   int (*run)(const Invocation& invocation, const VerbContext& context);
+  // Whether it runs modules' code: their workers' fork server is then
+  // started as the verb begins, to set itself up while the verb reads.
+  bool runs_modules = false;
 };
 
 // The verbs, in the order the help lists them.

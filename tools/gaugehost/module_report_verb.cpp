@@ -93,6 +93,7 @@ Verb InspectVerb() {
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = RunInspect,
+      .runs_modules = true,
   };
 }
 

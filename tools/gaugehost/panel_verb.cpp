@@ -137,6 +137,7 @@ Verb PanelVerb() {
       .min_positionals = 1,
       .max_positionals = SIZE_MAX,
       .run = &RunPanel,
+      .runs_modules = true,
   };
 }
 

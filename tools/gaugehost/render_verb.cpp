@@ -49,6 +49,7 @@ Verb RenderVerb() {
       .min_positionals = 1,
       .max_positionals = 1,
       .run = &RunRender,
+      .runs_modules = true,
   };
 }
 

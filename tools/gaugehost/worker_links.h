@@ -1,9 +1,11 @@
-// Where the tools run a module's code: in a worker process of its own, of
-// the program gaugehost-worker.
+// Where the tools run a module's code: in a worker process of its own,
+// forked from the one fork server of the program gaugehost-worker that this
+// process starts (host/isolation/fork_server.h).
 #pragma once
 
 #include <filesystem>
 
+#include "host/isolation/worker_process.h"
 #include "host/session/worker_link.h"
 
 namespace gaugehost {
@@ -12,8 +14,12 @@ namespace gaugehost {
 // error naming where it was looked for.
 support::Result<std::filesystem::path> WorkerProgram();
 
-// Links to workers of that program; when there is none, every link fails
-// with that error.
+// The workers of this process, forked from its fork server, which the first
+// call starts and which ends with this process; or why there can be none.
+const support::Result<host::WorkerSpawner>& Workers();
+
+// Links to those workers; when there can be none, every link fails with
+// the reason.
 host::LinkStarter WorkerLinks();
 
 }  // namespace gaugehost

@@ -288,8 +288,8 @@ void LivePanel::AwaitAnswers(Clock::time_point deadline) {
     }
     for (auto place = ready.rbegin(); place != ready.rend(); ++place) {
       if (waiting[*place]->TakeAnswer()) {
-        // What it has taken (a report of what its worker runs) may have
-        // changed what to wait on.
+        // What it has taken (part of its answer) may have changed what to
+        // wait on.
         signals[*place] = *waiting[*place]->AwaitedAnswer();
         continue;
       }

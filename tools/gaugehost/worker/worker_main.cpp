@@ -1,33 +1,54 @@
-// gaugehost-worker: runs one module's code for gaugehost, in a sandbox, and
-// answers over its standard input and output. gaugehost starts it; it is no
-// tool of its own.
+// gaugehost-worker: runs modules' code for gaugehost, each in a worker of
+// its own, in a sandbox, answering over the worker's standard input and
+// output. gaugehost starts it once as a fork server, which forks every
+// worker; it is no tool of its own.
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
-#include <optional>
 #include <string_view>
 
+#include "host/emu/emulator.h"
+#include "host/isolation/fork_server.h"
+#include "host/isolation/running_board.h"
 #include "host/isolation/sandbox.h"
+#include "host/worker/fork_service.h"
 #include "host/worker/pipe_service.h"
 
-int main(int argc, char** argv) {
-  // The emulator asks for huge pages for its code buffer: each worker would
-  // hold a whole 2 MiB page for the few kB of code it translates.
-  prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-  std::optional<std::chrono::seconds> cpu;
-  constexpr std::string_view kCpuOption = "--cpu-seconds=";
-  if (argc == 2 && std::string_view(argv[1]).starts_with(kCpuOption)) {
-    const std::string_view value = std::string_view(argv[1]).substr(kCpuOption.size());
-    long seconds = 0;
-    if (std::from_chars(value.data(), value.data() + value.size(), seconds).ec == std::errc() && seconds > 0) {
-      cpu = std::chrono::seconds(seconds);
-    }
+namespace {
+
+// Exit status of a worker that cannot set itself up.
+constexpr int kCannotStart = 3;
+
+// A worker, its files 0 to 3 in place: the host hands its running board
+// over as file 3.
+int RunWorker(std::optional<std::chrono::seconds> cpu) {
+  constexpr int kBoardFile = 3;
+  auto board = host::RunningBoard::Adopt(kBoardFile);
+  if (!board) {
+    std::fprintf(stderr, "%s\n", board.error().message.c_str());
+    return kCannotStart;
   }
   if (auto sandboxed = host::EnterSandbox(cpu); !sandboxed) {
     std::fprintf(stderr, "%s\n", sandboxed.error().message.c_str());
-    return 3;
+    return kCannotStart;
   }
-  return host::ServeOverPipes(STDIN_FILENO, STDOUT_FILENO);
+  return host::ServeOverPipes(STDIN_FILENO, STDOUT_FILENO, *board);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string_view(argv[1]) != host::kForkServerOption) {
+    std::fprintf(stderr, "gaugehost-worker is started by gaugehost, not by hand\n");
+    return 2;
+  }
+  // The emulator asks for huge pages for its code buffer: each worker would
+  // hold a whole 2 MiB page for the few kB of code it translates.
+  prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+  // Made once here, the emulator each worker takes its first module into is
+  // there when the worker starts. A fork server without one still serves:
+  // each worker then makes its own, and says why it cannot if it cannot.
+  (void)host::Emulator::MakeSpare();
+  return host::ServeForks(STDIN_FILENO, RunWorker);
 }

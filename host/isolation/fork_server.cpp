@@ -1,0 +1,168 @@
+#include "host/isolation/fork_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "host/isolation/process_end.h"
+
+namespace host {
+
+namespace {
+
+// How long a fork server may take to set itself up and fork a worker.
+constexpr std::chrono::seconds kForkTime{10};
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+Result<pid_t> SpawnServer(const std::filesystem::path& program, int socket, int errors) {
+  posix_spawn_file_actions_t actions;
+  if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
+    return Error{"cannot start the worker program: " + ErrorText(error)};
+  }
+  // None of the host's files: its workers get files of their own, and what
+  // it says when it cannot go on is read once it has ended.
+  int error = posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+  std::string path = program.string();
+  char* arguments[] = {path.data(), const_cast<char*>(kForkServerOption), nullptr};
+  char* no_environment[] = {nullptr};
+  pid_t pid = -1;
+  if (error == 0) error = posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, no_environment);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return Error{"cannot start the worker program " + path + ": " + ErrorText(error)};
+  return pid;
+}
+
+// Whether `socket` has something to read by the deadline.
+bool Readable(int socket, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd watched{.fd = socket, .events = POLLIN, .revents = 0};
+    const int ready = poll(&watched, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// An order and room for its worker's files, as a message on the socket.
+struct OrderMessage {
+  ForkOrder order{};
+  iovec data{.iov_base = &order, .iov_len = sizeof order};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kWorkerFiles)] = {};
+  msghdr header{.msg_name = nullptr,
+                .msg_namelen = 0,
+                .msg_iov = &data,
+                .msg_iovlen = 1,
+                .msg_control = control,
+                .msg_controllen = sizeof control,
+                .msg_flags = 0};
+};
+
+constexpr size_t kFilesBytes = sizeof(int) * kWorkerFiles;
+
+}  // namespace
+
+bool SendOrder(int socket, const ForkOrder& order, const WorkerFiles& files) {
+  OrderMessage message;
+  message.order = order;
+  cmsghdr* files_header = CMSG_FIRSTHDR(&message.header);
+  files_header->cmsg_level = SOL_SOCKET;
+  files_header->cmsg_type = SCM_RIGHTS;
+  files_header->cmsg_len = CMSG_LEN(kFilesBytes);
+  std::memcpy(CMSG_DATA(files_header), files.data(), kFilesBytes);
+  return sendmsg(socket, &message.header, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof order);
+}
+
+std::optional<std::pair<ForkOrder, WorkerFiles>> ReceiveOrder(int socket) {
+  OrderMessage message;
+  ssize_t got = -1;
+  do {
+    got = recvmsg(socket, &message.header, MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  const cmsghdr* files_header =
+      got == static_cast<ssize_t>(sizeof message.order) ? CMSG_FIRSTHDR(&message.header) : nullptr;
+  if (!files_header || (message.header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+      files_header->cmsg_level != SOL_SOCKET || files_header->cmsg_type != SCM_RIGHTS ||
+      files_header->cmsg_len != CMSG_LEN(kFilesBytes)) {
+    return std::nullopt;
+  }
+  WorkerFiles files;
+  std::memcpy(files.data(), CMSG_DATA(files_header), kFilesBytes);
+  return std::pair{message.order, files};
+}
+
+Result<std::unique_ptr<ForkServer>> ForkServer::Start(const std::filesystem::path& program) {
+  int ends[2], errors[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    return Error{"cannot make a socket for the worker program: " + ErrorText(errno)};
+  }
+  if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
+    for (int end : ends) close(end);
+    return Error{"cannot make a pipe for the worker program: " + ErrorText(error)};
+  }
+  auto pid = SpawnServer(program, ends[1], errors[1]);
+  for (int end : {ends[1], errors[1]}) close(end);
+  if (!pid) {
+    for (int end : {ends[0], errors[0]}) close(end);
+    return pid.error();
+  }
+  return std::unique_ptr<ForkServer>(new ForkServer(*pid, ends[0], errors[0]));
+}
+
+ForkServer::~ForkServer() {
+  for (int fd : {socket_, errors_}) close(fd);  // which ends it
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+}
+
+Result<pid_t> ForkServer::Fork(const WorkerFiles& files, const WorkerLimits& limits) {
+  std::lock_guard lock(mutex_);
+  if (lost_) return *lost_;
+  const ForkOrder order{.cpu_seconds = limits.max_cpu ? static_cast<uint32_t>(limits.max_cpu->count()) : 0};
+  if (!SendOrder(socket_, order, files)) return Lost("took no order (" + ErrorText(errno) + ")");
+  if (!Readable(socket_, Clock::now() + kForkTime)) {
+    return Lost("did not fork a worker within " + std::to_string(kForkTime.count()) + " s");
+  }
+  ForkReply reply;
+  if (recv(socket_, &reply, sizeof reply, 0) != static_cast<ssize_t>(sizeof reply)) return Lost("forked no worker");
+  if (reply.pid_or_error < 0)
+    return Error{"cannot start a worker: the worker program cannot fork: " + ErrorText(-reply.pid_or_error)};
+  return static_cast<pid_t>(reply.pid_or_error);
+}
+
+bool IsForkServer(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  return std::getline(comm, name) && name == kForkServerName;
+}
+
+WorkerSpawner ForkedWorkers(std::shared_ptr<ForkServer> server) {
+  return [server = std::move(server)](const WorkerFiles& files, const WorkerLimits& limits) {
+    return server->Fork(files, limits);
+  };
+}
+
+Error ForkServer::Lost(const std::string& what) {
+  // One that closed its socket is on its way out: its own end says most.
+  int status = 0;
+  const bool exited = ExitedWithin(pid_, std::chrono::seconds(1), status);
+  if (!exited) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+  std::string said = LastWords(errors_);
+  lost_ = Error{"cannot start a worker: the worker program " + (exited ? EndText(status, {}, said) : what) +
+                (said.empty() ? "" : " (it said: " + said + ")")};
+  return *lost_;
+}
+
+}  // namespace host
