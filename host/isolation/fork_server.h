@@ -1,9 +1,9 @@
 // Workers forked from one process of the worker program that has set itself
 // up once. The program is loaded and relocated once for a run, not once for
-// each worker, and what it made before it forks (its relocated tables, an
-// emulator ready to take a module) is shared by every worker until one
-// writes to it: a worker starts in a fraction of the time and holds a
-// fraction of the memory a worker started as a program of its own does.
+// each worker, and what it made before it forks (its relocated tables, the
+// C library's state) is shared by every worker until one writes to it: a
+// worker starts in a fraction of the time and holds a fraction of the
+// memory a worker started as a program of its own does.
 //
 // Each worker is forked as a child of the host, not of the fork server, so
 // that the host waits for its end and reads how it ended, as it would of a

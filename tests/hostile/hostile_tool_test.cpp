@@ -139,8 +139,8 @@ TEST(StarvedMachine, CheckSaysTheEmulatorCannotStart) {
   while (fgets(buffer, sizeof buffer, shell)) output += buffer;
   pclose(shell);
   EXPECT_EQ(output, "gaugehost check: " + ModulePath("rpm") +
-                        ": cannot start a worker: the worker program ended with exit status 1 (it said: Could not "
-                        "allocate dynamic translator buffer)\nexit 2\n");
+                        ": the module's worker ended with exit status 1 (it said: Could not allocate dynamic "
+                        "translator buffer)\nexit 2\n");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // gaugehost: inspect, check and render gauge modules in an emulated panel host.
+#include <malloc.h>
+
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -6,6 +8,11 @@
 #include "tools/gaugehost/command_line.h"
 
 int main(int argc, char** argv) {
+  // A picture's buffers (megabytes, made and let go for each gauge and each
+  // panel) are kept for the next rather than handed back to the system and
+  // asked for again, which costs a fault for every page.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return gaugehost::RunTool(arguments, std::cout, std::cerr);
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/emu/emulator.h"
 #include "host/isolation/fork_server.h"
 #include "host/isolation/running_board.h"
 #include "host/isolation/sandbox.h"
@@ -46,9 +45,5 @@ int main(int argc, char** argv) {
   // The emulator asks for huge pages for its code buffer: each worker would
   // hold a whole 2 MiB page for the few kB of code it translates.
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-  // Made once here, the emulator each worker takes its first module into is
-  // there when the worker starts. A fork server without one still serves:
-  // each worker then makes its own, and says why it cannot if it cannot.
-  (void)host::Emulator::MakeSpare();
   return host::ServeForks(STDIN_FILENO, RunWorker);
 }
