@@ -17,6 +17,7 @@
 
 #include "host/isolation/fork_server.h"
 #include "tools/gaugehost/serve/live_panel.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace {
 
@@ -126,9 +127,14 @@ void ReportMemory(benchmark::State& state, const Memory& memory) {
   state.counters["pss_per_gauge_KiB"] = memory.workers ? memory.pss_kib / static_cast<double>(memory.workers) : 0;
 }
 
+// The workers' fork server started as serve starts it, sharing an emulator
+// among them.
+void ServeStartsItsWorkers() { (void)gaugehost::Workers(host::WorkerSharing::kEmulator); }
+
 // The panel made and loaded until every gauge runs; the workers' end is
 // not counted.
 void StartUp(benchmark::State& state) {
+  ServeStartsItsWorkers();
   const CopiedModules modules(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     auto panel = std::make_unique<gaugehost::LivePanel>(modules.paths());
@@ -144,6 +150,7 @@ void StartUp(benchmark::State& state) {
 // A tick of every gauge with every reading new, as a panel fed by a flight
 // does; the memory after the ticks.
 void Tick(benchmark::State& state) {
+  ServeStartsItsWorkers();
   const CopiedModules modules(static_cast<size_t>(state.range(0)));
   gaugehost::LivePanel panel(modules.paths());
   panel.Load();

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace host {
@@ -150,7 +151,26 @@ Emulator::~Emulator() {
   uc_close(uc_);
 }
 
+namespace {
+
+std::mutex spare_mutex;
+std::unique_ptr<Emulator> spare;  // made ahead of need, for the next Create
+
+}  // namespace
+
+Status Emulator::MakeSpare() {
+  auto made = Create();
+  if (!made) return made.error();
+  std::lock_guard lock(spare_mutex);
+  spare = std::move(*made);
+  return Ok();
+}
+
 Result<std::unique_ptr<Emulator>> Emulator::Create() {
+  {
+    std::lock_guard lock(spare_mutex);
+    if (spare) return std::move(spare);
+  }
   uc_engine* uc = nullptr;
   if (uc_err error = uc_open(UC_ARCH_X86, UC_MODE_32, &uc); error != UC_ERR_OK) {
     return UnicornError("cannot start the CPU emulator", error);

@@ -126,6 +126,9 @@ using TrapHandler = std::function<void(TrapFrame&)>;
 class Emulator {
  public:
   static Result<std::unique_ptr<Emulator>> Create();
+  // Makes the emulator that Create returns next, ahead of need: a fork
+  // server makes it once, and each worker it forks after finds it made.
+  static Status MakeSpare();
   ~Emulator();
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;

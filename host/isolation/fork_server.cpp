@@ -21,7 +21,7 @@ constexpr std::chrono::seconds kForkTime{10};
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-Result<pid_t> SpawnServer(const std::filesystem::path& program, int socket, int errors) {
+Result<pid_t> SpawnServer(const std::filesystem::path& program, WorkerSharing sharing, int socket, int errors) {
   posix_spawn_file_actions_t actions;
   if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
     return Error{"cannot start the worker program: " + ErrorText(error)};
@@ -32,7 +32,9 @@ Result<pid_t> SpawnServer(const std::filesystem::path& program, int socket, int 
   if (error == 0) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
   std::string path = program.string();
-  char* arguments[] = {path.data(), const_cast<char*>(kForkServerOption), nullptr};
+  char* arguments[] = {path.data(), const_cast<char*>(kForkServerOption),
+                       sharing == WorkerSharing::kEmulator ? const_cast<char*>(kShareEmulatorOption) : nullptr,
+                       nullptr};
   char* no_environment[] = {nullptr};
   pid_t pid = -1;
   if (error == 0) error = posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, no_environment);
@@ -99,7 +101,7 @@ std::optional<std::pair<ForkOrder, WorkerFiles>> ReceiveOrder(int socket) {
   return std::pair{message.order, files};
 }
 
-Result<std::unique_ptr<ForkServer>> ForkServer::Start(const std::filesystem::path& program) {
+Result<std::unique_ptr<ForkServer>> ForkServer::Start(const std::filesystem::path& program, WorkerSharing sharing) {
   int ends[2], errors[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     return Error{"cannot make a socket for the worker program: " + ErrorText(errno)};
@@ -109,7 +111,7 @@ Result<std::unique_ptr<ForkServer>> ForkServer::Start(const std::filesystem::pat
     for (int end : ends) close(end);
     return Error{"cannot make a pipe for the worker program: " + ErrorText(error)};
   }
-  auto pid = SpawnServer(program, ends[1], errors[1]);
+  auto pid = SpawnServer(program, sharing, ends[1], errors[1]);
   for (int end : {ends[1], errors[1]}) close(end);
   if (!pid) {
     for (int end : {ends[0], errors[0]}) close(end);

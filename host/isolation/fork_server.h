@@ -43,8 +43,20 @@ bool SendOrder(int socket, const ForkOrder& order, const WorkerFiles& files);
 std::optional<std::pair<ForkOrder, WorkerFiles>> ReceiveOrder(int socket);
 
 // The option that makes the worker program a fork server, reading orders on
-// its standard input, a sequenced-packet socket.
+// its standard input, a sequenced-packet socket; and the one that has it
+// share an emulator among its workers.
 inline constexpr const char* kForkServerOption = "--fork-server";
+inline constexpr const char* kShareEmulatorOption = "--share-emulator";
+
+// What the workers of one fork server share, beyond the program.
+enum class WorkerSharing {
+  kProgram,
+  // An emulator, made once the first worker is forked, which each later one
+  // takes its first module into: for a lasting panel of many gauges, whose
+  // workers so hold about 0.6 MB less each. Not for a picture: made while
+  // the first worker starts, it slows that worker down.
+  kEmulator,
+};
 // The names a fork server and its workers go by, as the system lists its
 // processes: the workers' is the program's, as it was when each was a
 // program of its own.
@@ -63,7 +75,8 @@ class ForkServer {
  public:
   // Starts `program` as a fork server: it sets itself up while the host
   // goes on, and takes its first order when it is ready.
-  static Result<std::unique_ptr<ForkServer>> Start(const std::filesystem::path& program);
+  static Result<std::unique_ptr<ForkServer>> Start(const std::filesystem::path& program,
+                                                   WorkerSharing sharing = WorkerSharing::kProgram);
   ~ForkServer();
   ForkServer(const ForkServer&) = delete;
   ForkServer& operator=(const ForkServer&) = delete;

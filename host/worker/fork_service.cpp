@@ -34,9 +34,9 @@ pid_t ForkForParent() { return static_cast<pid_t>(syscall(SYS_clone, CLONE_PAREN
 
 }  // namespace
 
-int ServeForks(int socket, const ForkedWorker& worker) {
+int ServeForks(int socket, const ForkedWorker& worker, const std::function<void()>& prepare) {
   prctl(PR_SET_NAME, kForkServerName, 0, 0, 0);
-  for (;;) {
+  for (bool prepared = false;; prepared = true) {
     auto order = ReceiveOrder(socket);
     if (!order) return 0;
     const auto& [what, files] = *order;
@@ -45,6 +45,7 @@ int ServeForks(int socket, const ForkedWorker& worker) {
     const ForkReply reply{.pid_or_error = pid > 0 ? pid : -errno};
     for (int file : files) close(file);
     if (send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) return 0;
+    if (!prepared) prepare();
   }
 }
 

@@ -15,6 +15,8 @@ using ForkedWorker = std::function<int(std::optional<std::chrono::seconds> cpu)>
 
 // Serves orders on `socket` until the host closes it; the fork server's exit
 // status. In each worker it forks, `worker` runs and its status ends it.
-int ServeForks(int socket, const ForkedWorker& worker);
+// Once the first is forked, `prepare` makes what the workers after it
+// share: not before, which would hold the first worker up.
+int ServeForks(int socket, const ForkedWorker& worker, const std::function<void()>& prepare);
 
 }  // namespace host

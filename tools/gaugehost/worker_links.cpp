@@ -8,14 +8,14 @@ namespace gaugehost {
 
 support::Result<std::filesystem::path> WorkerProgram() { return support::ProgramBeside("gaugehost-worker"); }
 
-const support::Result<host::WorkerSpawner>& Workers() {
+const support::Result<host::WorkerSpawner>& Workers(host::WorkerSharing sharing) {
   // Never destroyed: the fork server ends when this process does, as its
   // socket closes, and no one waits for it on the way out.
   static const auto* const workers =
-      new support::Result<host::WorkerSpawner>([]() -> support::Result<host::WorkerSpawner> {
+      new support::Result<host::WorkerSpawner>([sharing]() -> support::Result<host::WorkerSpawner> {
         auto program = WorkerProgram();
         if (!program) return program.error();
-        auto server = host::ForkServer::Start(*program);
+        auto server = host::ForkServer::Start(*program, sharing);
         if (!server) return server.error();
         return host::ForkedWorkers(std::move(*server));
       }());

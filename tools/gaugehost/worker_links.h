@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/isolation/fork_server.h"
 #include "host/isolation/worker_process.h"
 #include "host/session/worker_link.h"
 
@@ -15,8 +16,9 @@ namespace gaugehost {
 support::Result<std::filesystem::path> WorkerProgram();
 
 // The workers of this process, forked from its fork server, which the first
-// call starts and which ends with this process; or why there can be none.
-const support::Result<host::WorkerSpawner>& Workers();
+// call starts, sharing what `sharing` says, and which ends with this
+// process; or why there can be none.
+const support::Result<host::WorkerSpawner>& Workers(host::WorkerSharing sharing = host::WorkerSharing::kProgram);
 
 // Links to those workers; when there can be none, every link fails with
 // the reason.

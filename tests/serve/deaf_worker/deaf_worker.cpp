@@ -8,8 +8,12 @@
 #include "host/worker/fork_service.h"
 
 int main() {
-  return host::ServeForks(STDIN_FILENO, [](std::optional<std::chrono::seconds>) {
-    if (!host::WriteFrame(STDOUT_FILENO, host::protocol::Encode(host::protocol::Ready{}), host::kNoDeadline)) return 1;
-    for (;;) pause();
-  });
+  return host::ServeForks(
+      STDIN_FILENO,
+      [](std::optional<std::chrono::seconds>) {
+        if (!host::WriteFrame(STDOUT_FILENO, host::protocol::Encode(host::protocol::Ready{}), host::kNoDeadline))
+          return 1;
+        for (;;) pause();
+      },
+      [] {});
 }

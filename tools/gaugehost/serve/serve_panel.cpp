@@ -13,6 +13,7 @@
 #include "tools/gaugehost/serve/live_panel.h"
 #include "tools/gaugehost/serve/panel_server.h"
 #include "tools/gaugehost/serve_panel.h"
+#include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
 
@@ -97,6 +98,9 @@ support::Status CheckLayout(const LivePanel& panel, const VerbContext& context) 
 
 int ServePanel(const ServeOptions& options, const VerbContext& context) {
   StopOnSignal stop;
+  // A lasting panel, of many gauges as like as not: its workers share an
+  // emulator.
+  (void)Workers(host::WorkerSharing::kEmulator);
   // What becomes of each module, and each page that connects or leaves, a
   // line each on the terminal; the gauges' and the server's threads tell at
   // once, a whole line at a time.

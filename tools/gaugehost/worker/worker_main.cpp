@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "host/emu/emulator.h"
 #include "host/isolation/fork_server.h"
 #include "host/isolation/running_board.h"
 #include "host/isolation/sandbox.h"
@@ -38,12 +39,20 @@ int RunWorker(std::optional<std::chrono::seconds> cpu) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string_view(argv[1]) != host::kForkServerOption) {
+  const bool fork_server = argc >= 2 && std::string_view(argv[1]) == host::kForkServerOption;
+  const bool share_emulator = argc == 3 && std::string_view(argv[2]) == host::kShareEmulatorOption;
+  if (!fork_server || argc > 2 + share_emulator) {
     std::fprintf(stderr, "gaugehost-worker is started by gaugehost, not by hand\n");
     return 2;
   }
   // The emulator asks for huge pages for its code buffer: each worker would
   // hold a whole 2 MiB page for the few kB of code it translates.
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-  return host::ServeForks(STDIN_FILENO, RunWorker);
+  // An emulator each later worker takes its first module into, shared by
+  // them all until each writes to it. One that cannot be made leaves each
+  // worker to make its own and say why it cannot; an emulator that gives up
+  // the process ends the fork server, and every later worker says so.
+  return host::ServeForks(STDIN_FILENO, RunWorker, [share_emulator] {
+    if (share_emulator) (void)host::Emulator::MakeSpare();
+  });
 }
