@@ -248,35 +248,41 @@ TEST(LivePanel, AModuleThatFaultsShowsItsFaultAndTheOthersRunOn) {
 }
 
 // A worker that stalls holds up its own gauge alone: every step ends at its
-// deadline with the other gauge ticked, and the stalled one, once its answer
+// deadline with the other gauges ticked, and the stalled one, once its answer
 // is overdue beyond its session's patience, stops by a fault. So too when
-// the tick sent to it holds more readings than its pipe takes at once.
+// the tick sent to it holds more readings than its pipe takes at once, and
+// when threads share the tick of a panel of many gauges.
 TEST(LivePanel, AStalledWorkerFaultsItsOwnGaugeAloneAtItsPatience) {
   constexpr auto kStepWait = std::chrono::milliseconds(40);
-  for (const uint32_t more_readings : {0u, 4000u}) {
-    SCOPED_TRACE(std::to_string(more_readings) + " more readings in the first tick after the stall");
-    gaugehost::LivePanel panel({ModulePath("rpm"), ModulePath("rpm")});
+  struct Case {
+    size_t gauges;
+    uint32_t more_readings;
+  };
+  for (const Case& panel_case : {Case{2, 0}, Case{2, 4000}, Case{40, 0}}) {
+    SCOPED_TRACE(std::to_string(panel_case.gauges) + " gauges, " + std::to_string(panel_case.more_readings) +
+                 " more readings in the first tick after the stall");
+    gaugehost::LivePanel panel(std::vector<std::filesystem::path>(panel_case.gauges, ModulePath("rpm")));
     panel.Load();
     const std::vector<pid_t> workers = WorkersOf(getpid());
-    ASSERT_EQ(workers.size(), 2u);
-    kill(workers[0], SIGSTOP);
+    ASSERT_EQ(workers.size(), panel_case.gauges);
+    kill(workers[workers.size() / 2], SIGSTOP);
     // Tokens past 65535 and values a float cannot hold: about 27 bytes each.
-    for (uint32_t i = 0; i < more_readings; ++i) ASSERT_TRUE(panel.SetReading(100000 + i, i + 0.1));
+    for (uint32_t i = 0; i < panel_case.more_readings; ++i) ASSERT_TRUE(panel.SetReading(100000 + i, i + 0.1));
     const auto faulted = [&] {
       const json gauges = State(panel)["gauges"];
-      for (size_t gauge : {0, 1}) {
+      for (size_t gauge = 0; gauge < gauges.size(); ++gauge) {
         if (!gauges[gauge]["fault"].is_null()) return std::optional(gauge);
       }
       return std::optional<size_t>();
     };
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int steps = 0;
-    std::set<double> angles[2];
+    std::vector<std::set<double>> angles(panel_case.gauges);
     while (!faulted() && std::chrono::steady_clock::now() < give_up) {
       panel.SetReading(kRpmToken, 1000 + 100 * (steps++ % 80));
       panel.Step(kStepWait);
       const json gauges = State(panel)["gauges"];
-      for (size_t gauge : {0, 1}) {
+      for (size_t gauge = 0; gauge < gauges.size(); ++gauge) {
         if (gauges[gauge]["fault"].is_null()) angles[gauge].insert(gauges[gauge]["elements"][0]["angle"].get<double>());
       }
     }
@@ -288,12 +294,18 @@ TEST(LivePanel, AStalledWorkerFaultsItsOwnGaugeAloneAtItsPatience) {
     // Steps that waited for the stalled worker would be a few, each as long as
     // its patience.
     EXPECT_GE(steps, 20);
-    EXPECT_GE(angles[1 - stalled].size(), 20u) << "the other gauge ticked on";
-    EXPECT_LE(angles[stalled].size(), 2u) << "the stalled gauge held still";
+    for (size_t gauge = 0; gauge < panel_case.gauges; ++gauge) {
+      if (gauge == stalled) {
+        EXPECT_LE(angles[gauge].size(), 2u) << "the stalled gauge held still";
+      } else {
+        EXPECT_GE(angles[gauge].size(), 20u) << "gauge " << gauge << " ticked on";
+      }
+    }
+    const size_t other = stalled == 0 ? 1 : 0;
     panel.SetReading(kRpmToken, 500);
-    const double before = Angle(panel, 1 - stalled);
+    const double before = Angle(panel, other);
     panel.Step();
-    EXPECT_NE(Angle(panel, 1 - stalled), before);
+    EXPECT_NE(Angle(panel, other), before);
   }
 }
 

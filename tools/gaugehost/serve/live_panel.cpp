@@ -1,8 +1,10 @@
 #include "tools/gaugehost/serve/live_panel.h"
 
+#include <algorithm>
 #include <bit>
 #include <numeric>
 
+#include "support/in_parallel.h"
 #include "tools/gaugehost/panel_file/panel_background.h"
 #include "tools/gaugehost/report/report_writer.h"
 #include "tools/gaugehost/serve/panel_document.h"
@@ -24,6 +26,16 @@ constexpr auto kLook = std::chrono::milliseconds(100);
 // How often the files are looked at; a change is loaded once it has held
 // still from one look to the next.
 constexpr int kTicksBetweenLooks = host::kTicksPerSecond / 4;
+// The gauges a thread ticks at least. A tick is mostly waking workers one
+// after another, which threads do side by side; below this many, waking a
+// thread to share the work costs more than it saves.
+constexpr size_t kGaugesPerTickThread = 16;
+
+// How many threads share a tick of `gauges`: at most half the processors,
+// leaving the others to the workers they wake.
+size_t TickThreads(size_t gauges) {
+  return std::clamp<size_t>(gauges / kGaugesPerTickThread, 1, std::max<size_t>(1, support::UsableProcessors() / 2));
+}
 
 // Whether the document the page lays its panel out from must change: a
 // gauge that has loaded a version, or that has stopped or come back.
@@ -129,6 +141,7 @@ void LivePanel::Stop() {
   running_ = false;
   published_.notify_all();
   if (ticker_.joinable()) ticker_.join();
+  tick_crew_.reset();
   // The recording is put in place whatever stopped the panel.
   if (inputs_) {
     if (auto finished = inputs_->Finish(); !finished && events_) {
@@ -258,8 +271,17 @@ void LivePanel::TickAll(Clock::duration wait) {
   }
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
-  for (auto& gauge : gauges_) gauge->SendTick(readings, failures, deadline);
-  AwaitAnswers(deadline);
+  const size_t threads = TickThreads(gauges_.size());
+  if (!tick_crew_ || tick_crew_->helpers() != threads - 1)
+    tick_crew_ = std::make_unique<support::WorkCrew>(threads - 1);
+  tick_crew_->Run([&](size_t share) {
+    // Shares as even as whole gauges make them.
+    const auto begin = gauges_.begin() + static_cast<ptrdiff_t>(share * gauges_.size() / threads);
+    const auto end = gauges_.begin() + static_cast<ptrdiff_t>((share + 1) * gauges_.size() / threads);
+    const std::span<std::unique_ptr<ServedGauge>> gauges(begin, end);
+    for (auto& gauge : gauges) gauge->SendTick(readings, failures, deadline);
+    AwaitAnswers(gauges, deadline);
+  });
   // What a feed drives reaches the page in every state message: the panel
   // document changes for a reading a person set.
   Publish(failures_changed, page_readings_changed);
@@ -269,10 +291,10 @@ void LivePanel::TickAll(Clock::duration wait) {
 // `deadline` passes; every gauge still waited for then looks whether its
 // answer has come, and whether it has waited beyond its patience, as it
 // does in every look that nothing interrupts.
-void LivePanel::AwaitAnswers(Clock::time_point deadline) {
+void LivePanel::AwaitAnswers(std::span<std::unique_ptr<ServedGauge>> gauges, Clock::time_point deadline) {
   std::vector<ServedGauge*> waiting;
   std::vector<host::AnswerSignal> signals;
-  for (auto& gauge : gauges_) {
+  for (auto& gauge : gauges) {
     if (auto signal = gauge->AwaitedAnswer()) {
       waiting.push_back(gauge.get());
       signals.push_back(*signal);

@@ -16,10 +16,12 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/work_crew.h"
 #include "tools/gaugehost/flight/variable_catalogue.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/serve/flight_inputs.h"
@@ -129,7 +131,8 @@ class LivePanel {
 
  private:
   void TickAll(std::chrono::steady_clock::duration wait);
-  void AwaitAnswers(std::chrono::steady_clock::time_point deadline);
+  // Of the gauges in `gauges`, which have been sent their tick.
+  void AwaitAnswers(std::span<std::unique_ptr<ServedGauge>> gauges, std::chrono::steady_clock::time_point deadline);
   void ReloadChanged();
   void ReloadFile();
   void TakeFile(PanelFile file);
@@ -171,7 +174,8 @@ class LivePanel {
   std::shared_ptr<const VariableCatalogue> catalogue_ =
       std::make_shared<const VariableCatalogue>(*VariableCatalogue::BuiltIn());
   std::unique_ptr<FlightInputs> inputs_;
-  std::vector<uint32_t> recorded_;  // the recording's columns, once it has begun
+  std::vector<uint32_t> recorded_;                // the recording's columns, once it has begun
+  std::unique_ptr<support::WorkCrew> tick_crew_;  // threads that tick shares of the gauges with the tick thread
 
   mutable std::mutex mutex_;  // guards what the page sets and the snapshot
   mutable std::condition_variable published_;
