@@ -43,13 +43,15 @@ Result<pid_t> SpawnServer(const std::filesystem::path& program, WorkerSharing sh
   return pid;
 }
 
-// Whether `socket` has something to read by the deadline.
-bool Readable(int socket, Clock::time_point deadline) {
+// Whether the reply has come (or its pipe closed) by the deadline, and not
+// the end of the fork server's socket first: a server gone leaves the
+// orders it had not taken waiting in the socket, their pipes open.
+bool ReplyCame(int reply, int socket, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd watched{.fd = socket, .events = POLLIN, .revents = 0};
-    const int ready = poll(&watched, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (ready > 0) return true;
+    pollfd watched[] = {{.fd = reply, .events = POLLIN, .revents = 0}, {.fd = socket, .events = 0, .revents = 0}};
+    const int ready = poll(watched, 2, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (ready > 0) return watched[0].revents != 0;
     if (ready == 0 || errno != EINTR) return false;
   }
 }
@@ -58,7 +60,7 @@ bool Readable(int socket, Clock::time_point deadline) {
 struct OrderMessage {
   ForkOrder order{};
   iovec data{.iov_base = &order, .iov_len = sizeof order};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kWorkerFiles)] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kOrderFiles)] = {};
   msghdr header{.msg_name = nullptr,
                 .msg_namelen = 0,
                 .msg_iov = &data,
@@ -68,11 +70,11 @@ struct OrderMessage {
                 .msg_flags = 0};
 };
 
-constexpr size_t kFilesBytes = sizeof(int) * kWorkerFiles;
+constexpr size_t kFilesBytes = sizeof(int) * kOrderFiles;
 
 }  // namespace
 
-bool SendOrder(int socket, const ForkOrder& order, const WorkerFiles& files) {
+bool SendOrder(int socket, const ForkOrder& order, const OrderFiles& files) {
   OrderMessage message;
   message.order = order;
   cmsghdr* files_header = CMSG_FIRSTHDR(&message.header);
@@ -83,7 +85,7 @@ bool SendOrder(int socket, const ForkOrder& order, const WorkerFiles& files) {
   return sendmsg(socket, &message.header, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof order);
 }
 
-std::optional<std::pair<ForkOrder, WorkerFiles>> ReceiveOrder(int socket) {
+std::optional<std::pair<ForkOrder, OrderFiles>> ReceiveOrder(int socket) {
   OrderMessage message;
   ssize_t got = -1;
   do {
@@ -96,7 +98,7 @@ std::optional<std::pair<ForkOrder, WorkerFiles>> ReceiveOrder(int socket) {
       files_header->cmsg_len != CMSG_LEN(kFilesBytes)) {
     return std::nullopt;
   }
-  WorkerFiles files;
+  OrderFiles files;
   std::memcpy(files.data(), CMSG_DATA(files_header), kFilesBytes);
   return std::pair{message.order, files};
 }
@@ -126,18 +128,31 @@ ForkServer::~ForkServer() {
 }
 
 Result<pid_t> ForkServer::Fork(const WorkerFiles& files, const WorkerLimits& limits) {
-  std::lock_guard lock(mutex_);
-  if (lost_) return *lost_;
-  const ForkOrder order{.cpu_seconds = limits.max_cpu ? static_cast<uint32_t>(limits.max_cpu->count()) : 0};
-  if (!SendOrder(socket_, order, files)) return Lost("took no order (" + ErrorText(errno) + ")");
-  if (!Readable(socket_, Clock::now() + kForkTime)) {
-    return Lost("did not fork a worker within " + std::to_string(kForkTime.count()) + " s");
+  {
+    std::lock_guard lock(mutex_);
+    if (lost_) return *lost_;
   }
-  ForkReply reply;
-  if (recv(socket_, &reply, sizeof reply, 0) != static_cast<ssize_t>(sizeof reply)) return Lost("forked no worker");
-  if (reply.pid_or_error < 0)
-    return Error{"cannot start a worker: the worker program cannot fork: " + ErrorText(-reply.pid_or_error)};
-  return static_cast<pid_t>(reply.pid_or_error);
+  int reply[2];
+  if (pipe2(reply, O_CLOEXEC) != 0) return Error{"cannot start a worker: cannot make a pipe: " + ErrorText(errno)};
+  const ForkOrder order{.cpu_seconds = limits.max_cpu ? static_cast<uint32_t>(limits.max_cpu->count()) : 0};
+  const bool sent = SendOrder(socket_, order, {files[0], files[1], files[2], files[3], reply[1]});
+  const int send_error = errno;
+  close(reply[1]);
+  ForkReply answer;
+  Result<pid_t> forked = Error{""};
+  if (!sent) {
+    forked = Lost("took no order (" + ErrorText(send_error) + ")");
+  } else if (!ReplyCame(reply[0], socket_, Clock::now() + kForkTime)) {
+    forked = Lost("did not fork a worker within " + std::to_string(kForkTime.count()) + " s");
+  } else if (read(reply[0], &answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) {
+    forked = Lost("forked no worker");
+  } else if (answer.pid_or_error < 0) {
+    forked = Error{"cannot start a worker: the worker program cannot fork: " + ErrorText(-answer.pid_or_error)};
+  } else {
+    forked = static_cast<pid_t>(answer.pid_or_error);
+  }
+  close(reply[0]);
+  return forked;
 }
 
 bool IsForkServer(pid_t pid) {
@@ -153,6 +168,8 @@ WorkerSpawner ForkedWorkers(std::shared_ptr<ForkServer> server) {
 }
 
 Error ForkServer::Lost(const std::string& what) {
+  std::lock_guard lock(mutex_);
+  if (lost_) return *lost_;  // told by the thread that found it first
   // One that closed its socket is on its way out: its own end says most.
   int status = 0;
   const bool exited = ExitedWithin(pid_, std::chrono::seconds(1), status);

@@ -26,21 +26,26 @@
 namespace host {
 
 // What the host sends the fork server for each worker, with the worker's
-// files 0 to 3 (standard input, output and error, and its running board).
+// files 0 to 3 (standard input, output and error, and its running board)
+// and the pipe its reply goes to: a reply of its own for each order, so
+// that orders from many threads are forked one after another, each thread
+// waiting for its own worker alone.
 struct ForkOrder {
   uint32_t cpu_seconds = 0;  // its limit of processor time; 0 for none
 };
-// What the fork server answers: the worker's process id, or the error
+inline constexpr size_t kOrderFiles = kWorkerFiles + 1;
+using OrderFiles = std::array<int, kOrderFiles>;
+// What the fork server replies: the worker's process id, or the error
 // number (negated) of a fork that failed.
 struct ForkReply {
   int32_t pid_or_error = 0;
 };
-// An order and its worker's files, as one message on the fork server's
-// socket; whether it went.
-bool SendOrder(int socket, const ForkOrder& order, const WorkerFiles& files);
+// An order and its files, as one message on the fork server's socket;
+// whether it went.
+bool SendOrder(int socket, const ForkOrder& order, const OrderFiles& files);
 // The next order and its files; nothing once the socket has closed, or
 // brought what is no order.
-std::optional<std::pair<ForkOrder, WorkerFiles>> ReceiveOrder(int socket);
+std::optional<std::pair<ForkOrder, OrderFiles>> ReceiveOrder(int socket);
 
 // The option that makes the worker program a fork server, reading orders on
 // its standard input, a sequenced-packet socket; and the one that has it
@@ -92,7 +97,7 @@ class ForkServer {
   // error now and for every order after.
   Error Lost(const std::string& what);
 
-  std::mutex mutex_;  // one order at a time
+  std::mutex mutex_;  // guards the end of the server: pid_ and lost_
   pid_t pid_;         // -1 once it is lost
   int socket_;
   int errors_;  // its error output: read once it has ended

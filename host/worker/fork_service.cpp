@@ -20,8 +20,9 @@ namespace {
 // library's state stays sound in it, as this process runs one thread.
 pid_t ForkForParent() { return static_cast<pid_t>(syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, 0, 0, 0)); }
 
-[[noreturn]] void BecomeWorker(const ForkOrder& order, const WorkerFiles& files, const ForkedWorker& worker) {
+[[noreturn]] void BecomeWorker(const ForkOrder& order, const OrderFiles& files, const ForkedWorker& worker) {
   prctl(PR_SET_NAME, kWorkerName, 0, 0, 0);
+  std::signal(SIGPIPE, SIG_DFL);
   // The files came as numbers from 3 up, above places 0 to 2; place 3 is
   // filled last, once a file that came as number 3 is in its place.
   for (int place = 0; place < static_cast<int>(kWorkerFiles); ++place) {
@@ -36,6 +37,8 @@ pid_t ForkForParent() { return static_cast<pid_t>(syscall(SYS_clone, CLONE_PAREN
 
 int ServeForks(int socket, const ForkedWorker& worker, const std::function<void()>& prepare) {
   prctl(PR_SET_NAME, kForkServerName, 0, 0, 0);
+  // A reply to a host thread that gave up on it must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
   for (bool prepared = false;; prepared = true) {
     auto order = ReceiveOrder(socket);
     if (!order) return 0;
@@ -43,8 +46,9 @@ int ServeForks(int socket, const ForkedWorker& worker, const std::function<void(
     const pid_t pid = ForkForParent();
     if (pid == 0) BecomeWorker(what, files, worker);
     const ForkReply reply{.pid_or_error = pid > 0 ? pid : -errno};
+    // A host that no longer waits for the reply has closed its pipe.
+    [[maybe_unused]] const ssize_t replied = write(files[kWorkerFiles], &reply, sizeof reply);
     for (int file : files) close(file);
-    if (send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) return 0;
     if (!prepared) prepare();
   }
 }

@@ -1,5 +1,5 @@
 // The fork server's side of the host: an order carries its worker's four
-// files or is no order, and a worker program that cannot serve says why in
+// files and its reply's pipe or is no order, and a worker program that cannot serve says why in
 // the error of every worker asked of it.
 #include "host/isolation/fork_server.h"
 
@@ -23,11 +23,12 @@ struct SocketPair {
   }
 };
 
-TEST(ForkOrders, AnOrderCarriesItsFourFilesOrIsNone) {
+TEST(ForkOrders, AnOrderCarriesItsFilesOrIsNone) {
   SocketPair pair;
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
-  ASSERT_TRUE(SendOrder(pair.ends[0], {.cpu_seconds = 70}, {pipe_ends[0], pipe_ends[1], pipe_ends[1], pipe_ends[0]}));
+  ASSERT_TRUE(SendOrder(pair.ends[0], {.cpu_seconds = 70},
+                        {pipe_ends[0], pipe_ends[1], pipe_ends[1], pipe_ends[0], pipe_ends[1]}));
   auto order = ReceiveOrder(pair.ends[1]);
   ASSERT_TRUE(order);
   EXPECT_EQ(order->first.cpu_seconds, 70u);
