@@ -126,8 +126,9 @@ using TrapHandler = std::function<void(TrapFrame&)>;
 class Emulator {
  public:
   static Result<std::unique_ptr<Emulator>> Create();
-  // Makes the emulator that Create returns next, ahead of need: a fork
-  // server makes it once, and each worker it forks after finds it made.
+  // Makes the emulator that Create returns next, ahead of need, unless one
+  // is made already: a fork server makes it once for every worker it forks
+  // after, and a worker without one while its host sends its first request.
   static Status MakeSpare();
   ~Emulator();
   Emulator(const Emulator&) = delete;

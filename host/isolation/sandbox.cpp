@@ -149,6 +149,8 @@ Status EnterSandbox(std::optional<std::chrono::seconds> cpu) {
   return InstallFilter();
 }
 
+void LearnSandboxSupport() { (void)seccomp_api_get(); }
+
 std::optional<long> ForbiddenCallIn(std::string_view said) {
   if (!said.starts_with(kForbiddenNote)) return std::nullopt;
   const std::string_view digits = said.substr(kForbiddenNote.size());

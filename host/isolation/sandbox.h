@@ -25,6 +25,11 @@ inline constexpr uint64_t kWorkerAddressSpace = uint64_t{6} << 30;
 // wrote which call it was on its error output.
 Status EnterSandbox(std::optional<std::chrono::seconds> cpu);
 
+// Asks the kernel once what of the system-call filter it supports, which
+// entering the sandbox asks otherwise: the workers a fork server forks after
+// find it known.
+void LearnSandboxSupport();
+
 // The system call a worker its sandbox killed said it made, from the last
 // line of its error output.
 std::optional<long> ForbiddenCallIn(std::string_view said);

@@ -33,6 +33,8 @@ struct WorkerLimits {
   // Processor time in all, or none for a worker that runs for as long as the
   // host does (its requests are bounded in time instead).
   std::optional<std::chrono::seconds> max_cpu;
+
+  bool operator==(const WorkerLimits&) const = default;
 };
 
 // A worker's files, 0 to 3: its standard input (requests), output

@@ -12,13 +12,6 @@ constexpr std::chrono::seconds kLastingPatience{5};
 
 std::chrono::milliseconds Patience(const BudgetLimits& budget) { return budget.time + kMargin; }
 
-// A gauge ticked live (with bounds on each call) runs for as long as its
-// host does: its worker has no limit of processor time in all.
-WorkerLimits LimitsFor(const BudgetLimits& budget, bool lasting) {
-  if (lasting) return {};
-  return {.max_cpu = std::chrono::duration_cast<std::chrono::seconds>(2 * budget.time) + kMargin};
-}
-
 Result<std::unique_ptr<WorkerLink>> StartLink(const LinkStarter& start, const std::string& name,
                                               const WorkerLimits& limits) {
   auto link = start(limits);
@@ -36,6 +29,11 @@ Result<Wanted> Expect(WorkerLink& link, Result<protocol::Answer> answer) {
 }
 
 }  // namespace
+
+WorkerLimits LimitsFor(const BudgetLimits& budget, bool lasting) {
+  if (lasting) return {};
+  return {.max_cpu = std::chrono::duration_cast<std::chrono::seconds>(2 * budget.time) + kMargin};
+}
 
 Result<GaugeSession> GaugeSession::Open(const LinkStarter& start, protocol::OpenRequest request) {
   const bool lasting = request.call_bounds.has_value();

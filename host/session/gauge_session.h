@@ -82,6 +82,11 @@ class GaugeSession {
   std::vector<ElementState> states_;
 };
 
+// The limits of the worker a session or a check of `budget` starts. A gauge
+// ticked live (with bounds on each call) runs for as long as its host does:
+// its worker has no limit of processor time in all.
+WorkerLimits LimitsFor(const BudgetLimits& budget, bool lasting);
+
 // Every finding of the conformance check of `module` behind a link; when
 // the worker ends before the check does, the findings it sent and one of
 // family "worker" that says what happened. An error: the file cannot be

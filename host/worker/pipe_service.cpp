@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/emu/emulator.h"
 #include "host/isolation/frames.h"
 #include "host/protocol/codec.h"
 #include "host/worker/worker_server.h"
@@ -24,6 +25,10 @@ bool Answer(int out, const protocol::Answer& answer) {
 
 int ServeOverPipes(int in, int out, RunningBoard& board) {
   if (!Answer(out, protocol::Ready{})) return kHostGone;
+  // While the host gets its first request ready: every request takes a
+  // module into an emulator. One that cannot be made is told of by the
+  // request that needs it.
+  (void)Emulator::MakeSpare();
   WorkerServer server([&board](const std::string& routine) { board.Write(routine); });
   const AnswerSink sink = [out](const protocol::Answer& answer) {
     if (!Answer(out, answer)) _exit(kHostGone);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "host/session/gauge_session.h"
+#include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/nearest_name.h"
 #include "tools/gaugehost/worker_links.h"
 
@@ -199,7 +201,10 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
     out << VerbHelp(*verb);
     return context.Finished(kExitOk);
   }
-  if (verb->runs_modules) (void)Workers();
+  // Its first module's worker, within the limits of the budget it was given.
+  if (auto budget = ReadBudgetOptions(*invocation); verb->runs_modules && budget) {
+    StartWorkerAhead(host::LimitsFor(*budget, false));
+  }
   return context.Finished(verb->run(*invocation, context));
 }
 

@@ -20,6 +20,11 @@ support::Result<std::filesystem::path> WorkerProgram();
 // process; or why there can be none.
 const support::Result<host::WorkerSpawner>& Workers(host::WorkerSharing sharing = host::WorkerSharing::kProgram);
 
+// Starts one of those workers now, within `limits`, for the first link
+// started within the same limits to take: it forks and sets itself up while
+// the caller reads its files. One that no link takes ends with this process.
+void StartWorkerAhead(const host::WorkerLimits& limits);
+
 // Links to those workers; when there can be none, every link fails with
 // the reason.
 host::LinkStarter WorkerLinks();

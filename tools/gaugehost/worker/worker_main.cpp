@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   // The emulator asks for huge pages for its code buffer: each worker would
   // hold a whole 2 MiB page for the few kB of code it translates.
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+  host::LearnSandboxSupport();
   // An emulator each later worker takes its first module into, shared by
   // them all until each writes to it. One that cannot be made leaves each
   // worker to make its own and say why it cannot; an emulator that gives up
