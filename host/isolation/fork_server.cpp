@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/isolation/process_end.h"
 
@@ -21,26 +22,13 @@ constexpr std::chrono::seconds kForkTime{10};
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// None of the host's files: its workers get files of their own, and what it
+// says when it cannot go on (on either output) is read once it has ended.
 Result<pid_t> SpawnServer(const std::filesystem::path& program, WorkerSharing sharing, int socket, int errors) {
-  posix_spawn_file_actions_t actions;
-  if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
-    return Error{"cannot start the worker program: " + ErrorText(error)};
-  }
-  // None of the host's files: its workers get files of their own, and what
-  // it says when it cannot go on is read once it has ended.
-  int error = posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
-  if (error == 0) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-  std::string path = program.string();
-  char* arguments[] = {path.data(), const_cast<char*>(kForkServerOption),
-                       sharing == WorkerSharing::kEmulator ? const_cast<char*>(kShareEmulatorOption) : nullptr,
-                       nullptr};
-  char* no_environment[] = {nullptr};
-  pid_t pid = -1;
-  if (error == 0) error = posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, no_environment);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Error{"cannot start the worker program " + path + ": " + ErrorText(error)};
-  return pid;
+  std::vector<std::string> arguments = {kForkServerOption};
+  if (sharing == WorkerSharing::kEmulator) arguments.push_back(kShareEmulatorOption);
+  const int files[] = {socket, errors, errors};
+  return SpawnWithFiles(program, arguments, files, "the worker program");
 }
 
 // Whether the reply has come (or its pipe closed) by the deadline, and not

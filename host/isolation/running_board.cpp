@@ -23,7 +23,6 @@ struct RunningBoard::Page {
 namespace {
 
 constexpr size_t kPageBytes = 4096;
-static_assert(sizeof(std::atomic<uint32_t>) + 200 <= kPageBytes);
 
 Result<void*> MapShared(int fd) {
   void* page = mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -34,6 +33,7 @@ Result<void*> MapShared(int fd) {
 }  // namespace
 
 Result<RunningBoard> RunningBoard::Create() {
+  static_assert(sizeof(Page) <= kPageBytes);
   const int fd = memfd_create("gaugehost-running", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return Error{std::string("cannot make a running board: ") + std::strerror(errno)};
   // Sealed at its size: a worker that could shrink the file would make the

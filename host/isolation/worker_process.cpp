@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "host/isolation/process_end.h"
-#include "support/printable.h"
 
 namespace host {
 
@@ -64,26 +63,30 @@ Status NonBlocking(int fd) {
 
 }  // namespace
 
+Result<pid_t> SpawnWithFiles(const std::filesystem::path& program, std::span<const std::string> arguments,
+                             std::span<const int> files, const std::string& what) {
+  posix_spawn_file_actions_t actions;
+  int error = posix_spawn_file_actions_init(&actions);
+  if (error != 0) return Error{"cannot start " + what + " " + program.string() + ": " + std::strerror(error)};
+  for (int target = 0; target < static_cast<int>(files.size()) && error == 0; ++target) {
+    error = posix_spawn_file_actions_adddup2(&actions, files[static_cast<size_t>(target)], target);
+  }
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  char* no_environment[] = {nullptr};
+  pid_t pid = -1;
+  if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), no_environment);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return Error{"cannot start " + what + " " + program.string() + ": " + std::strerror(error)};
+  return pid;
+}
+
 WorkerSpawner ProgramSpawner(std::filesystem::path program) {
-  return [program = std::move(program)](const WorkerFiles& files, const WorkerLimits& limits) -> Result<pid_t> {
-    posix_spawn_file_actions_t actions;
-    if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
-      return Error{std::string("cannot start a worker: ") + std::strerror(error)};
-    }
-    int error = 0;
-    for (int target = 0; target < static_cast<int>(files.size()) && error == 0; ++target) {
-      error = posix_spawn_file_actions_adddup2(&actions, files[target], target);
-    }
-    const std::string cpu = limits.max_cpu ? "--cpu-seconds=" + std::to_string(limits.max_cpu->count()) : "";
-    std::vector<char*> arguments = {const_cast<char*>(program.c_str())};
-    if (!cpu.empty()) arguments.push_back(const_cast<char*>(cpu.c_str()));
-    arguments.push_back(nullptr);
-    char* no_environment[] = {nullptr};
-    pid_t pid = -1;
-    if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), no_environment);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return Error{"cannot start the worker " + program.string() + ": " + std::strerror(error)};
-    return pid;
+  return [program = std::move(program)](const WorkerFiles& files, const WorkerLimits& limits) {
+    std::vector<std::string> arguments;
+    if (limits.max_cpu) arguments.push_back("--cpu-seconds=" + std::to_string(limits.max_cpu->count()));
+    return SpawnWithFiles(program, arguments, files, "the worker");
   };
 }
 

@@ -46,6 +46,11 @@ using WorkerFiles = std::array<int, kWorkerFiles>;
 // `limits`'s processor time; its process id, a child of this process.
 using WorkerSpawner = std::function<Result<pid_t>(const WorkerFiles& files, const WorkerLimits& limits)>;
 
+// Starts `program` with `arguments` after its name, no environment and
+// `files` as its files from 0 on; an error names it as `what`, "the worker".
+Result<pid_t> SpawnWithFiles(const std::filesystem::path& program, std::span<const std::string> arguments,
+                             std::span<const int> files, const std::string& what);
+
 // Starts `program` itself for each worker, with no environment; the
 // processor time limit goes to it as its one argument, "--cpu-seconds=N",
 // which it applies to itself before it reads anything.
@@ -126,7 +131,6 @@ class WorkerProcess {
   Error TimedOut(const FrameError& cause, std::chrono::milliseconds patience);
   // Stops the worker if it still runs, and says what became of it.
   Error Ended(const FrameError& cause);
-  Error Stopped(const std::string& why);
 
   pid_t pid_ = -1;
   int to_worker_ = -1;
