@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/spare_threads.h"
+
 namespace support {
 
 // How many processors this thread may run on: its affinity, as taskset or a
@@ -41,13 +43,14 @@ void InParallelInOrder(size_t count, Work work, Take take, size_t threads = Usab
   std::mutex mutex;
   std::condition_variable finished;
   size_t next = 0;
+  size_t running = 0;  // threads at this call's work, which lives on this stack
 
   auto run = [&] {
     for (;;) {
       size_t index;
       {
         std::lock_guard lock(mutex);
-        if (next == count) return;
+        if (next == count) break;
         index = next++;
       }
       // Slot `index` is this thread's alone until it is marked done.
@@ -64,20 +67,42 @@ void InParallelInOrder(size_t count, Work work, Take take, size_t threads = Usab
       }
       finished.notify_all();
     }
+    std::lock_guard lock(mutex);
+    --running;
+    finished.notify_all();
   };
-  std::vector<std::jthread> pool;
-  for (size_t i = 0; i < std::min(threads, count); ++i) pool.emplace_back(run);
+  // However this call ends, no piece starts after it and none still runs.
+  struct Settle {
+    std::mutex& mutex;
+    std::condition_variable& finished;
+    size_t& next;
+    const size_t& running;
+    size_t count;
+    ~Settle() {
+      std::unique_lock lock(mutex);
+      next = count;
+      finished.wait(lock, [&] { return running == 0; });
+    }
+  } settle{mutex, finished, next, running, count};
+  for (size_t i = 0; i < std::min(threads, count); ++i) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    try {
+      RunOnSpareThread(run);
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      --running;
+      throw;
+    }
+  }
 
   for (size_t index = 0; index < count; ++index) {
     {
       std::unique_lock lock(mutex);
       finished.wait(lock, [&] { return done[index]; });
-      if (failures[index]) {
-        next = count;  // start nothing more
-        lock.unlock();
-        pool.clear();
-        std::rethrow_exception(failures[index]);
-      }
+      if (failures[index]) std::rethrow_exception(failures[index]);
     }
     take(index, std::move(*outcomes[index]));
     outcomes[index].reset();

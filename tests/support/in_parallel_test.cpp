@@ -1,15 +1,20 @@
 #include "support/in_parallel.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +105,47 @@ TEST(InParallel, ReturnsResultsThatCannotBeCopiedInOrder) {
   ASSERT_EQ(results.size(), 5u);
   for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(*results[i], i + 10);
   EXPECT_TRUE(support::InParallel(0, [](size_t i) { return i; }).empty());
+}
+
+TEST(InParallel, KeepsItsThreadsForTheNextWork) {
+  auto threads_of_a_round = [] {
+    const auto ids = support::InParallel(4, [](size_t) { return gettid(); });
+    return std::set<pid_t>(ids.begin(), ids.end());
+  };
+  const std::set<pid_t> first = threads_of_a_round();
+  bool kept = false;
+  for (int round = 0; round < 50 && !kept; ++round) {
+    for (pid_t id : threads_of_a_round()) kept = kept || first.contains(id);
+  }
+  EXPECT_TRUE(kept) << "every round ran on threads of its own";
+}
+
+// What a piece of work sees of its thread: the processors it may use and
+// whether it blocks SIGUSR1.
+std::pair<int, bool> ThreadAsSeen() {
+  return support::InParallel(1,
+                             [](size_t) {
+                               cpu_set_t usable;
+                               sigset_t blocked;
+                               sched_getaffinity(0, sizeof usable, &usable);
+                               pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+                               return std::pair(CPU_COUNT(&usable), sigismember(&blocked, SIGUSR1) == 1);
+                             })
+      .front();
+}
+
+TEST(InParallel, RunsEachPieceAsAThreadOfTheCallersWouldBeWhicheverThreadWasKept) {
+  cpu_set_t usable;
+  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  const int all = CPU_COUNT(&usable);
+  OnProcessors(1, [] {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+    EXPECT_EQ(ThreadAsSeen(), std::pair(1, true));
+  });
+  EXPECT_EQ(ThreadAsSeen(), std::pair(all, false));
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Threads kept, once their work is done, for the next work to run on.
+// Starting a thread here costs a fresh stack and, at its first allocation, a
+// fresh heap arena, each page of which faults as it is first touched: on a
+// virtual machine that is most of what a short piece of work costs. A kept
+// thread brings both, already touched, to its next work.
+#pragma once
+
+#include <functional>
+
+namespace support {
+
+// Runs `work` on a kept thread that is idle, or on a new one when none is;
+// it returns at once. The thread runs on the processors the calling thread
+// may use, as a thread it started would. `work` must not throw. Kept threads
+// last as long as the process: as many as were ever busy at once.
+void RunOnSpareThread(std::function<void()> work);
+
+}  // namespace support
