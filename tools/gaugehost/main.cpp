@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/huge_pages.h"
 #include "tools/gaugehost/command_line.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   // lock ever does.
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Touching its memory first is much of what the tool costs on a virtual
+  // machine: its heap is on huge pages (support/huge_pages.h).
+  support::PutHeapOnHugePages(64 << 20);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return gaugehost::RunTool(arguments, std::cout, std::cerr);
 }
