@@ -3,11 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-
-#include "support/in_parallel.h"
 
 namespace support {
 
@@ -20,12 +17,9 @@ namespace {
 // Every pixel of a picture is written, and each page of fresh memory costs a
 // fault at its first write: a large picture's pages are asked for in one
 // call instead (a kernel before 5.14 does not know the call, and a fault a
-// page it stays). On a virtual machine whose hypervisor keeps its own page
-// tables, the first write to each page traps to the hypervisor all the same;
-// those traps are taken side by side, a piece of the picture a thread, each
-// page written with what it holds.
+// page it stays).
 void AskForPixelsAtOnce(cairo_surface_t* surface) {
-  constexpr size_t kLarge = 1 << 20, kPiece = 1 << 20;
+  constexpr size_t kLarge = 1 << 20;
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto data = reinterpret_cast<uintptr_t>(cairo_image_surface_get_data(surface));
   const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
@@ -33,17 +27,7 @@ void AskForPixelsAtOnce(cairo_surface_t* surface) {
   if (bytes < kLarge) return;
   const uintptr_t begin = (data + page - 1) & ~(page - 1);
   const uintptr_t end = (data + bytes) & ~(page - 1);
-  if (end <= begin) return;
-  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-  const size_t pieces = (end - begin + kPiece - 1) / kPiece;
-  InParallel(pieces, [&](size_t piece) {
-    const uintptr_t from = begin + piece * kPiece, to = std::min(end, from + kPiece);
-    for (uintptr_t at = from; at < to; at += page) {
-      auto* byte = reinterpret_cast<volatile uint8_t*>(at);
-      *byte = *byte;
-    }
-    return true;
-  });
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 }  // namespace
