@@ -10,6 +10,13 @@
 
 namespace support {
 
+namespace {
+
+// The C library's own pad, which the heap grows by beyond what it needs.
+constexpr int kUsualTopPad = 128 << 10;
+
+}  // namespace
+
 void PutHeapOnHugePages(size_t bytes) {
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   if (bytes > INT_MAX) bytes = INT_MAX;
@@ -28,6 +35,9 @@ void PutHeapOnHugePages(size_t bytes) {
     if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   }
   free(block);
+  // Later growth is as usual: a heap that must grow by the whole stretch
+  // each time fails under a limit of address space that a small growth fits.
+  mallopt(M_TOP_PAD, kUsualTopPad);
 }
 
 }  // namespace support

@@ -12,12 +12,12 @@
 namespace support {
 
 // Grows the heap by a stretch of `bytes` now and asks for that stretch to be
-// on huge pages, so that the allocations that fill it touch huge pages; the
-// heap grows by as much again whenever it must. Call it first thing in main,
-// before any thread starts, once the heap's other options are set: blocks
-// larger than the heap's threshold for mapping them on their own (2 MiB at
-// least, for this to do anything) are no part of the heap. A heap it cannot
-// place so stays as it was.
+// on huge pages, so that the allocations that fill it touch huge pages;
+// beyond it, the heap grows as usual, on small pages. Call it first thing in
+// main, before any thread starts, once the heap's other options are set:
+// blocks larger than the heap's threshold for mapping them on their own
+// (2 MiB at least, for this to do anything) are no part of the heap. A heap
+// it cannot place so stays as it was.
 void PutHeapOnHugePages(size_t bytes);
 
 }  // namespace support

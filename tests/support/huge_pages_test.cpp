@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,15 @@ std::string FlagsOfMappingAt(const void* address) {
   return "";
 }
 
+// The address space the process holds, in bytes.
+size_t VirtualBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) << 10;
+  }
+  return 0;
+}
+
 // In a process of its own, as the heap's options hold for the rest of a
 // process's life.
 TEST(HeapOnHugePages, WhatIsAllocatedAfterwardsLiesInMemoryAskedForHugePages) {
@@ -43,6 +53,25 @@ TEST(HeapOnHugePages, WhatIsAllocatedAfterwardsLiesInMemoryAskedForHugePages) {
         std::exit(flags.find(" hg") != std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "flags:");
+}
+
+// A process allowed little address space still gets what it asks for: the
+// stretch is asked for once, not each time the heap grows.
+TEST(HeapOnHugePages, AProcessShortOfAddressSpaceStillAllocates) {
+  EXPECT_EXIT(
+      {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        support::PutHeapOnHugePages(16 << 20);
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = VirtualBytes() + (8 << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        for (int i = 0; i < 6; ++i) {
+          if (!malloc(3 << 20)) std::exit(1);  // past the stretch's 16 MiB
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
