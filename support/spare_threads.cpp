@@ -50,6 +50,23 @@ void Carry(Errand& errand) {
 
 class SpareThreads {
  public:
+  // A child forked from this process has none of its kept threads: it
+  // starts threads of its own, and the list of idle ones is whole at the
+  // fork, held still while it is made.
+  SpareThreads() {
+    pthread_atfork([] { Threads().mutex_.lock(); }, [] { Threads().mutex_.unlock(); },
+                   [] {
+                     Threads().idle_.clear();
+                     Threads().mutex_.unlock();
+                   });
+  }
+
+  static SpareThreads& Threads() {
+    // Never destroyed: its threads outlive every static destructor.
+    static auto* const threads = new SpareThreads;
+    return *threads;
+  }
+
   void Run(std::function<void()> work) {
     Errand errand = ErrandOf(std::move(work));
     std::unique_lock lock(mutex_);
@@ -93,10 +110,6 @@ class SpareThreads {
 
 }  // namespace
 
-void RunOnSpareThread(std::function<void()> work) {
-  // Never destroyed: its threads outlive every static destructor.
-  static auto* const threads = new SpareThreads;
-  threads->Run(std::move(work));
-}
+void RunOnSpareThread(std::function<void()> work) { SpareThreads::Threads().Run(std::move(work)); }
 
 }  // namespace support

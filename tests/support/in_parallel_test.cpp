@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -118,6 +119,28 @@ TEST(InParallel, KeepsItsThreadsForTheNextWork) {
     for (pid_t id : threads_of_a_round()) kept = kept || first.contains(id);
   }
   EXPECT_TRUE(kept) << "every round ran on threads of its own";
+}
+
+// A child forked while threads are kept has none of them: its own work
+// runs on threads of its own, not on threads that are not there.
+TEST(InParallel, RunsInAChildForkedWhileThreadsAreKept) {
+  support::InParallel(4, [](size_t i) { return i; });
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto results = support::InParallel(4, [](size_t i) { return i * 2; });
+    _exit(results == std::vector<size_t>{0, 2, 4, 6} ? 0 : 1);
+  }
+  int status = -1;
+  for (int waited = 0; waited < 500 && waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (waitpid(child, nullptr, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the child's work waited for threads it does not have";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // What a piece of work sees of its thread: the processors it may use and
