@@ -11,8 +11,10 @@ namespace support {
 
 // Runs `work` on a kept thread that is idle, or on a new one when none is;
 // it returns at once. The thread runs on the processors the calling thread
-// may use, as a thread it started would. `work` must not throw. Kept threads
-// last as long as the process: as many as were ever busy at once.
+// may use and blocks the signals it blocks, as a thread it started would.
+// `work` must not throw. Kept threads last as long as the process: as many
+// as were ever busy at once. A child forked from the process has none of
+// them and starts its own.
 void RunOnSpareThread(std::function<void()> work);
 
 }  // namespace support
