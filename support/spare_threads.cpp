@@ -3,10 +3,10 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <csignal>
-
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -111,5 +111,29 @@ class SpareThreads {
 }  // namespace
 
 void RunOnSpareThread(std::function<void()> work) { SpareThreads::Threads().Run(std::move(work)); }
+
+void RunInShares(size_t helpers, const std::function<void(size_t share)>& work) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t running = helpers;
+  const auto done = [&] {
+    std::lock_guard lock(mutex);
+    if (--running == 0) finished.notify_one();
+  };
+  for (size_t share = 1; share <= helpers; ++share) {
+    try {
+      RunOnSpareThread([&, share] {
+        work(share);
+        done();
+      });
+    } catch (const std::system_error&) {
+      work(share);  // no thread to spare: this one takes the share
+      done();
+    }
+  }
+  work(0);
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [&] { return running == 0; });
+}
 
 }  // namespace support

@@ -5,6 +5,7 @@
 // thread brings both, already touched, to its next work.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace support {
@@ -16,5 +17,11 @@ namespace support {
 // as were ever busy at once. A child forked from the process has none of
 // them and starts its own.
 void RunOnSpareThread(std::function<void()> work);
+
+// Runs work(share) for every share from 0 to `helpers`: share 0 on this
+// thread, the others on kept threads, for work done again and again in
+// shares (a tick of a panel's gauges); returns once every share is done.
+// `work` must not throw.
+void RunInShares(size_t helpers, const std::function<void(size_t share)>& work);
 
 }  // namespace support

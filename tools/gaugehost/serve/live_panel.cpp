@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "support/in_parallel.h"
+#include "support/spare_threads.h"
 #include "tools/gaugehost/panel_file/panel_background.h"
 #include "tools/gaugehost/report/report_writer.h"
 #include "tools/gaugehost/serve/panel_document.h"
@@ -141,7 +142,6 @@ void LivePanel::Stop() {
   running_ = false;
   published_.notify_all();
   if (ticker_.joinable()) ticker_.join();
-  tick_crew_.reset();
   // The recording is put in place whatever stopped the panel.
   if (inputs_) {
     if (auto finished = inputs_->Finish(); !finished && events_) {
@@ -272,9 +272,7 @@ void LivePanel::TickAll(Clock::duration wait) {
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
   const size_t threads = TickThreads(gauges_.size());
-  if (!tick_crew_ || tick_crew_->helpers() != threads - 1)
-    tick_crew_ = std::make_unique<support::WorkCrew>(threads - 1);
-  tick_crew_->Run([&](size_t share) {
+  support::RunInShares(threads - 1, [&](size_t share) {
     // Shares as even as whole gauges make them.
     const auto begin = gauges_.begin() + static_cast<ptrdiff_t>(share * gauges_.size() / threads);
     const auto end = gauges_.begin() + static_cast<ptrdiff_t>((share + 1) * gauges_.size() / threads);

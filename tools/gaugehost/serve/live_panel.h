@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/work_crew.h"
 #include "tools/gaugehost/flight/variable_catalogue.h"
 #include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/serve/flight_inputs.h"
@@ -174,8 +173,7 @@ class LivePanel {
   std::shared_ptr<const VariableCatalogue> catalogue_ =
       std::make_shared<const VariableCatalogue>(*VariableCatalogue::BuiltIn());
   std::unique_ptr<FlightInputs> inputs_;
-  std::vector<uint32_t> recorded_;                // the recording's columns, once it has begun
-  std::unique_ptr<support::WorkCrew> tick_crew_;  // threads that tick shares of the gauges with the tick thread
+  std::vector<uint32_t> recorded_;  // the recording's columns, once it has begun
 
   mutable std::mutex mutex_;  // guards what the page sets and the snapshot
   mutable std::condition_variable published_;

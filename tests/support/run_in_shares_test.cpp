@@ -1,6 +1,6 @@
-// A crew runs every share of each round once, the first on the caller's
-// thread, and a round ends only when all its shares are done.
-#include "support/work_crew.h"
+// Work in shares: each round runs every share once, the first on the
+// caller's thread, and ends only when all its shares are done.
+#include "support/spare_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,14 @@
 namespace support {
 namespace {
 
-TEST(WorkCrew, EachRoundRunsEveryShareOnceAndWaitsForThemAll) {
+TEST(RunInShares, EachRoundRunsEveryShareOnceAndWaitsForThemAll) {
   for (size_t helpers : {0u, 1u, 3u}) {
     SCOPED_TRACE(std::to_string(helpers) + " helpers");
-    WorkCrew crew(helpers);
-    EXPECT_EQ(crew.helpers(), helpers);
     for (int round = 0; round < 100; ++round) {
       std::vector<std::atomic<int>> runs(helpers + 1);
       std::atomic<bool> first_on_caller = false;
       const std::thread::id caller = std::this_thread::get_id();
-      crew.Run([&](size_t share) {
+      RunInShares(helpers, [&](size_t share) {
         if (share == 0) first_on_caller = std::this_thread::get_id() == caller;
         // A late share: the round must still wait for it.
         if (share == helpers && round % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
