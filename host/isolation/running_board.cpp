@@ -12,8 +12,8 @@
 
 namespace host {
 
-// The text comes first and its size after it, so that a host that reads a
-// size finds that much text of the routine written before it.
+// The worker writes the text first and its size after it, so that a host
+// that reads a size finds that much text of the routine written before it.
 struct RunningBoard::Page {
   static constexpr size_t kMostText = 200;  // as much of a routine's text as a message shows
   std::atomic<uint32_t> size;
