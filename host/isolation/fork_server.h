@@ -52,6 +52,10 @@ std::optional<std::pair<ForkOrder, OrderFiles>> ReceiveOrder(int socket);
 // share an emulator among its workers.
 inline constexpr const char* kForkServerOption = "--fork-server";
 inline constexpr const char* kShareEmulatorOption = "--share-emulator";
+// The option that makes the worker program one worker, its files 0 to 3 in
+// place, for a host that wants one before any other: started on its own, it
+// is ready sooner than one forked from a fork server that must start first.
+inline constexpr const char* kLoneWorkerOption = "--worker";
 
 // What the workers of one fork server share, beyond the program.
 enum class WorkerSharing {

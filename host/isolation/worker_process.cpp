@@ -82,11 +82,12 @@ Result<pid_t> SpawnWithFiles(const std::filesystem::path& program, std::span<con
   return pid;
 }
 
-WorkerSpawner ProgramSpawner(std::filesystem::path program) {
-  return [program = std::move(program)](const WorkerFiles& files, const WorkerLimits& limits) {
-    std::vector<std::string> arguments;
-    if (limits.max_cpu) arguments.push_back("--cpu-seconds=" + std::to_string(limits.max_cpu->count()));
-    return SpawnWithFiles(program, arguments, files, "the worker");
+WorkerSpawner ProgramSpawner(std::filesystem::path program, std::vector<std::string> arguments) {
+  return [program = std::move(program), arguments = std::move(arguments)](const WorkerFiles& files,
+                                                                          const WorkerLimits& limits) {
+    std::vector<std::string> all = arguments;
+    if (limits.max_cpu) all.push_back(std::string(kCpuSecondsOption) + std::to_string(limits.max_cpu->count()));
+    return SpawnWithFiles(program, all, files, "the worker");
   };
 }
 

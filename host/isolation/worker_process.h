@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/common.h"
@@ -51,10 +52,14 @@ using WorkerSpawner = std::function<Result<pid_t>(const WorkerFiles& files, cons
 Result<pid_t> SpawnWithFiles(const std::filesystem::path& program, std::span<const std::string> arguments,
                              std::span<const int> files, const std::string& what);
 
-// Starts `program` itself for each worker, with no environment; the
-// processor time limit goes to it as its one argument, "--cpu-seconds=N",
-// which it applies to itself before it reads anything.
-WorkerSpawner ProgramSpawner(std::filesystem::path program);
+// How a worker program is told its processor time limit: the option and N
+// seconds after it.
+inline constexpr std::string_view kCpuSecondsOption = "--cpu-seconds=";
+
+// Starts `program` itself for each worker, with no environment and
+// `arguments`; the processor time limit goes to it after them, as
+// "--cpu-seconds=N", which it applies to itself before it reads anything.
+WorkerSpawner ProgramSpawner(std::filesystem::path program, std::vector<std::string> arguments = {});
 
 // Stops a worker from any thread, at once: whatever its host's thread is
 // waiting for then ends, as the worker's pipes close. A stopper of a worker

@@ -11,10 +11,20 @@ constexpr std::chrono::seconds kStartTime{10};
 
 }  // namespace
 
-Result<std::unique_ptr<WorkerLink>> ProcessLink::Start(const WorkerSpawner& spawn, const WorkerLimits& limits) {
+Result<ProcessLink::Starting> ProcessLink::Begin(const WorkerSpawner& spawn, const WorkerLimits& limits) {
   auto worker = WorkerProcess::Start(spawn, limits);
   if (!worker) return worker.error();
-  std::unique_ptr<ProcessLink> link(new ProcessLink(std::move(*worker)));
+  return Starting(std::move(*worker));
+}
+
+Result<std::unique_ptr<WorkerLink>> ProcessLink::Start(const WorkerSpawner& spawn, const WorkerLimits& limits) {
+  auto starting = Begin(spawn, limits);
+  if (!starting) return starting.error();
+  return std::move(*starting).Finish();
+}
+
+Result<std::unique_ptr<WorkerLink>> ProcessLink::Starting::Finish() && {
+  std::unique_ptr<ProcessLink> link(new ProcessLink(std::move(worker_)));
   // A worker that cannot set itself up says so before it takes any module:
   // the fault is the machine's, not a module's.
   auto ready = link->Receive(kStartTime);

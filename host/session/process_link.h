@@ -11,8 +11,23 @@ namespace host {
 
 class ProcessLink : public WorkerLink {
  public:
-  // Starts a worker and waits until it says it is ready; one that does not
-  // is an error: the machine cannot run workers.
+  // A worker started and setting itself up, not yet waited for.
+  class Starting {
+   public:
+    // Waits until the worker says it is ready; one that does not is an
+    // error: the machine cannot run workers.
+    Result<std::unique_ptr<WorkerLink>> Finish() &&;
+
+   private:
+    friend class ProcessLink;
+    explicit Starting(WorkerProcess worker) : worker_(std::move(worker)) {}
+    WorkerProcess worker_;
+  };
+
+  // Starts a worker, without waiting for it: it sets itself up while the
+  // caller goes on.
+  static Result<Starting> Begin(const WorkerSpawner& spawn, const WorkerLimits& limits);
+  // Starts a worker and waits until it says it is ready.
   static Result<std::unique_ptr<WorkerLink>> Start(const WorkerSpawner& spawn, const WorkerLimits& limits);
 
   Status Send(const protocol::Request& request, std::chrono::milliseconds patience) override;

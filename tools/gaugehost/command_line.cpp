@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "host/session/gauge_session.h"
 #include "tools/gaugehost/budget_options.h"
 #include "tools/gaugehost/nearest_name.h"
+#include "tools/gaugehost/panel_file/panel_file.h"
 #include "tools/gaugehost/worker_links.h"
 
 namespace gaugehost {
@@ -201,9 +203,11 @@ int RunTool(std::span<const std::string_view> arguments, std::ostream& out, std:
     out << VerbHelp(*verb);
     return context.Finished(kExitOk);
   }
-  // Its first module's worker, within the limits of the budget it was given.
+  // Its workers, within the limits of the budget it was given.
   if (auto budget = ReadBudgetOptions(*invocation); verb->runs_modules && budget) {
-    StartWorkerAhead(host::LimitsFor(*budget, false));
+    const auto& modules = invocation->positionals;
+    StartWorkersAhead(host::LimitsFor(*budget, false),
+                      modules.size() > 1 || std::any_of(modules.begin(), modules.end(), IsPanelFilePath));
   }
   return context.Finished(verb->run(*invocation, context));
 }

@@ -1,6 +1,5 @@
 #include "tools/gaugehost/worker_links.h"
 
-#include <future>
 #include <mutex>
 #include <optional>
 
@@ -17,19 +16,24 @@ using StartedLink = host::Result<std::unique_ptr<host::WorkerLink>>;
 // The worker started ahead, while it is not taken, and the limits it keeps.
 struct HeadStart {
   host::WorkerLimits limits;
-  std::future<StartedLink> link;
+  host::Result<host::ProcessLink::Starting> link;
 };
 std::mutex head_start_mutex;
 std::optional<HeadStart> head_start;
 
-// The worker started ahead, when it keeps `limits`; nothing otherwise, or
-// once it is taken.
-std::optional<std::future<StartedLink>> TakeHeadStart(const host::WorkerLimits& limits) {
-  std::lock_guard lock(head_start_mutex);
-  if (!head_start || head_start->limits != limits) return std::nullopt;
-  std::future<StartedLink> link = std::move(head_start->link);
-  head_start.reset();
-  return link;
+// The link to the worker started ahead, once the worker says it is ready,
+// or why it cannot be, when it keeps `limits`; nothing otherwise, or once
+// it is taken.
+std::optional<StartedLink> TakeHeadStart(const host::WorkerLimits& limits) {
+  std::optional<HeadStart> taken;
+  {
+    std::lock_guard lock(head_start_mutex);
+    if (!head_start || head_start->limits != limits) return std::nullopt;
+    taken.emplace(std::move(*head_start));
+    head_start.reset();
+  }
+  if (!taken->link) return taken->link.error();
+  return std::move(*taken->link).Finish();
 }
 
 }  // namespace
@@ -50,25 +54,31 @@ const support::Result<host::WorkerSpawner>& Workers(host::WorkerSharing sharing)
   return *workers;
 }
 
-void StartWorkerAhead(const host::WorkerLimits& limits) {
-  const auto& workers = Workers();
-  if (!workers) return;
+host::WorkerSpawner LoneWorkers(const std::filesystem::path& program) {
+  return host::ProgramSpawner(program, {host::kLoneWorkerOption});
+}
+
+void StartWorkersAhead(const host::WorkerLimits& limits, bool several) {
+  if (several) {
+    (void)Workers();
+    return;
+  }
+  auto program = WorkerProgram();
+  if (!program) return;
+  // Started here rather than on a thread of its own: on a virtual machine a
+  // new thread takes about a millisecond to make and as long again to run,
+  // longer than the worker's start takes this thread.
+  auto link = host::ProcessLink::Begin(LoneWorkers(*program), limits);
   std::lock_guard lock(head_start_mutex);
-  head_start = HeadStart{limits, std::async(std::launch::async, [spawn = *workers, limits] {
-                           return host::ProcessLink::Start(spawn, limits);
-                         })};
+  head_start.emplace(HeadStart{limits, std::move(link)});
 }
 
 host::LinkStarter WorkerLinks() {
-  const auto& workers = Workers();
-  if (!workers) {
-    return [missing = workers.error()](const host::WorkerLimits&) -> StartedLink {
-      return host::Error{"cannot start a worker: " + missing.message};
-    };
-  }
-  return [spawn = *workers](const host::WorkerLimits& limits) -> StartedLink {
-    if (auto ahead = TakeHeadStart(limits)) return ahead->get();
-    return host::ProcessLink::Start(spawn, limits);
+  return [](const host::WorkerLimits& limits) -> StartedLink {
+    if (auto ahead = TakeHeadStart(limits)) return std::move(*ahead);
+    const auto& workers = Workers();
+    if (!workers) return host::Error{"cannot start a worker: " + workers.error().message};
+    return host::ProcessLink::Start(*workers, limits);
   };
 }
 

@@ -1,11 +1,13 @@
 // gaugehost-worker: runs modules' code for gaugehost, each in a worker of
 // its own, in a sandbox, answering over the worker's standard input and
-// output. gaugehost starts it once as a fork server, which forks every
-// worker; it is no tool of its own.
+// output. gaugehost starts it as a fork server, which forks every worker,
+// or as one worker of its own; it is no tool of its own.
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 #include "host/emu/emulator.h"
@@ -36,19 +38,49 @@ int RunWorker(std::optional<std::chrono::seconds> cpu) {
   return host::ServeOverPipes(STDIN_FILENO, STDOUT_FILENO, *board);
 }
 
-}  // namespace
+// The processor time limit of a lone worker, from its arguments after the
+// option: none, or "--cpu-seconds=N".
+std::optional<std::optional<std::chrono::seconds>> CpuLimit(std::span<char*> arguments) {
+  if (arguments.empty()) return std::optional<std::chrono::seconds>();
+  const std::string_view option = arguments[0];
+  if (arguments.size() > 1 || !option.starts_with(host::kCpuSecondsOption)) return std::nullopt;
+  const std::string_view number = option.substr(host::kCpuSecondsOption.size());
+  unsigned seconds = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seconds);
+  if (error != std::errc() || end != number.data() + number.size() || seconds == 0) return std::nullopt;
+  return std::chrono::seconds(seconds);
+}
 
-int main(int argc, char** argv) {
-  const bool fork_server = argc >= 2 && std::string_view(argv[1]) == host::kForkServerOption;
-  const bool share_emulator = argc == 3 && std::string_view(argv[2]) == host::kShareEmulatorOption;
-  if (!fork_server || argc > 2 + share_emulator) {
-    std::fprintf(stderr, "gaugehost-worker is started by gaugehost, not by hand\n");
-    return 2;
-  }
+// Set up for every worker, however started.
+void PrepareForWorkers() {
   // The emulator asks for huge pages for its code buffer: each worker would
   // hold a whole 2 MiB page for the few kB of code it translates.
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
   host::LearnSandboxSupport();
+}
+
+int Unusable() {
+  std::fprintf(stderr, "gaugehost-worker is started by gaugehost, not by hand\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<char*> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
+  if (arguments.empty()) return Unusable();
+  if (std::string_view(arguments[0]) == host::kLoneWorkerOption) {
+    const auto cpu = CpuLimit(arguments.subspan(1));
+    if (!cpu) return Unusable();
+    prctl(PR_SET_NAME, host::kWorkerName, 0, 0, 0);
+    PrepareForWorkers();
+    return RunWorker(*cpu);
+  }
+  const bool share_emulator = arguments.size() == 2 && std::string_view(arguments[1]) == host::kShareEmulatorOption;
+  if (std::string_view(arguments[0]) != host::kForkServerOption || arguments.size() > 1u + share_emulator) {
+    return Unusable();
+  }
+  PrepareForWorkers();
   // An emulator each later worker takes its first module into, shared by
   // them all until each writes to it. One that cannot be made leaves each
   // worker to make its own and say why it cannot; an emulator that gives up
