@@ -65,20 +65,36 @@ Status NonBlocking(int fd) {
 
 Result<pid_t> SpawnWithFiles(const std::filesystem::path& program, std::span<const std::string> arguments,
                              std::span<const int> files, const std::string& what) {
+  const auto failed = [&](int error) {
+    return Error{"cannot start " + what + " " + program.string() + ": " + std::strerror(error)};
+  };
   posix_spawn_file_actions_t actions;
-  int error = posix_spawn_file_actions_init(&actions);
-  if (error != 0) return Error{"cannot start " + what + " " + program.string() + ": " + std::strerror(error)};
+  if (int error = posix_spawn_file_actions_init(&actions); error != 0) return failed(error);
+  posix_spawnattr_t attributes;
+  if (int error = posix_spawnattr_init(&attributes); error != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return failed(error);
+  }
+  int error = 0;
   for (int target = 0; target < static_cast<int>(files.size()) && error == 0; ++target) {
     error = posix_spawn_file_actions_adddup2(&actions, files[static_cast<size_t>(target)], target);
   }
+  // It starts with a broken pipe's signal as a program started from a shell
+  // does, not ignored as this process ignores it.
+  sigset_t defaulted;
+  sigemptyset(&defaulted);
+  sigaddset(&defaulted, SIGPIPE);
+  if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaulted);
+  if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   char* no_environment[] = {nullptr};
   pid_t pid = -1;
-  if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), no_environment);
+  if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), no_environment);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Error{"cannot start " + what + " " + program.string() + ": " + std::strerror(error)};
+  if (error != 0) return failed(error);
   return pid;
 }
 

@@ -2,11 +2,15 @@
 // started, forked from its fork server or on its own: as nobody (a module
 // that breaks out of the emulator in a worker that a user started as root
 // holds neither root's user nor its groups), under its system-call filter,
-// without new privileges and within its processor time.
+// without new privileges, within its processor time and with a broken
+// pipe's signal as any program has it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
 #include <unistd.h>
+#include <csignal>
+#include <cstdint>
 
 #include <fstream>
 #include <sstream>
@@ -46,6 +50,15 @@ std::string CpuTimeLimit(pid_t pid) {
   return "not listed";
 }
 
+// The signals the process ignores, as a mask of bits from signal 1 up.
+uint64_t IgnoredSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigIgn:")) return std::stoull(line.substr(std::string_view("SigIgn:").size()), nullptr, 16);
+  }
+  return ~uint64_t{0};
+}
+
 struct StartedAs {
   const char* how;
   std::function<WorkerSpawner()> spawner;
@@ -82,6 +95,8 @@ TEST(WorkerProgram, EveryWorkerIsFilteredWithoutNewPrivilegesWithinItsProcessorT
     EXPECT_EQ(StatusNumbers(worker->pid(), "Seccomp"), std::vector<long>{2});  // a filter
     EXPECT_EQ(StatusNumbers(worker->pid(), "NoNewPrivs"), std::vector<long>{1});
     EXPECT_EQ(CpuTimeLimit(worker->pid()), "7");
+    // Its host ignores a broken pipe; the worker takes it as any program.
+    EXPECT_EQ(IgnoredSignals(worker->pid()) & (uint64_t{1} << (SIGPIPE - 1)), 0u);
   }
 }
 
